@@ -1,0 +1,55 @@
+// The operating-system services the core needs, one implementation per OS
+// (platform_posix.cpp, platform_windows.cpp). Shared logic never asks which OS
+// it runs on beyond what this header offers.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vistrel::platform {
+
+// The running program's own executable; empty when it cannot be found.
+std::filesystem::path executable_path();
+std::filesystem::path home_dir();
+// Where per-user settings live when the program's own folder is not writable.
+std::filesystem::path user_config_dir();
+
+// Expands a leading "~" (or "~user") and environment variables, the way the
+// platform's shell conventions spell them; unknown names stay as written.
+std::string expand_user_and_vars(std::string_view path);
+
+// True when a file could be created in `dir` by this process.
+bool is_directory_writable(const std::filesystem::path& dir);
+
+// Writes `bytes` to a temporary file beside `target`, flushes it to disk and
+// renames it over `target`, so that a crash leaves either the old or the new
+// file, never half of one. On failure nothing changes and `error` says why.
+bool write_file_atomically(const std::filesystem::path& target, std::string_view bytes,
+                           std::string* error = nullptr);
+
+// The user's interface language as the OS reports it: yes for Japanese, no for
+// another language, nothing when the OS has no such setting (or it fails).
+std::optional<bool> system_ui_language_is_japanese();
+// The name of the process's current locale ("ja_JP.UTF-8", "Japanese_Japan"),
+// as the C library would choose it from the environment; empty when unknown.
+std::string current_locale_name();
+
+// Groups the program's windows under their own taskbar entry where the OS has
+// such a notion; false when it does not or the call failed.
+bool set_app_user_model_id(std::string_view id);
+
+// True where the window's fonts should come from the Windows UI families
+// ("Yu Gothic UI", "Meiryo" ...) rather than the toolkit's own choice.
+bool uses_windows_font_families();
+
+// A file descriptor that becomes readable when the process is asked to end
+// (SIGTERM, SIGINT), so that an event loop can treat it as a close request;
+// -1 where the OS has no such signals. Installs the handlers on first use; a
+// second request arriving before the first was acknowledged ends the process.
+int termination_request_fd();
+// Reads away pending termination requests from termination_request_fd().
+void acknowledge_termination_request();
+
+}  // namespace vistrel::platform

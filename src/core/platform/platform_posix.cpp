@@ -1,0 +1,218 @@
+// POSIX side of the platform layer (Linux, macOS).
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <clocale>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#include "core/platform/platform.h"
+
+namespace fs = std::filesystem;
+
+namespace vistrel::platform {
+namespace {
+
+std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
+
+bool is_name_char(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+std::atomic<int> g_signal_write_fd{-1};
+int g_signal_read_fd = -1;
+
+std::atomic<int> g_pending_requests{0};
+
+void on_termination_signal(int signal_number) {
+  // A second request before the first was handled means the program is not
+  // responding: end it at once, as the default action would.
+  if (g_pending_requests.fetch_add(1) > 0) ::_exit(128 + signal_number);
+  const int fd = g_signal_write_fd.load();
+  if (fd >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+  }
+}
+
+}  // namespace
+
+fs::path executable_path() {
+  std::error_code ec;
+  auto path = fs::read_symlink("/proc/self/exe", ec);
+  return ec ? fs::path{} : path;
+}
+
+fs::path home_dir() {
+  if (const char* home = std::getenv("HOME"); home && *home) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir) return pw->pw_dir;
+  return "/";
+}
+
+fs::path user_config_dir() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return fs::path(xdg) / "vistrel";
+  return home_dir() / ".config" / "vistrel";
+}
+
+std::string expand_user_and_vars(std::string_view path) {
+  std::string text(path);
+  if (!text.empty() && text[0] == '~') {
+    const auto slash = text.find('/');
+    const std::string user = text.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+    std::optional<std::string> home;
+    if (user.empty()) {
+      home = home_dir().string();
+    } else if (const passwd* pw = ::getpwnam(user.c_str()); pw && pw->pw_dir) {
+      home = pw->pw_dir;
+    }
+    if (home) {
+      std::string rest = slash == std::string::npos ? std::string{} : text.substr(slash);
+      while (home->size() > 1 && home->back() == '/') home->pop_back();
+      text = *home + rest;
+    }
+  }
+  std::string out;
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '$') {
+      out += text[i++];
+      continue;
+    }
+    std::size_t name_start = i + 1;
+    std::size_t name_end = name_start;
+    bool braced = name_start < text.size() && text[name_start] == '{';
+    if (braced) {
+      const auto close = text.find('}', name_start + 1);
+      if (close == std::string::npos) {
+        out += text[i++];
+        continue;
+      }
+      name_start += 1;
+      name_end = close;
+    } else {
+      while (name_end < text.size() && is_name_char(text[name_end])) ++name_end;
+    }
+    const std::string name = text.substr(name_start, name_end - name_start);
+    const std::size_t next = braced ? name_end + 1 : name_end;
+    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
+    if (value) {
+      out += value;
+    } else {
+      out += text.substr(i, next - i);
+    }
+    i = next;
+  }
+  return out;
+}
+
+bool is_directory_writable(const fs::path& dir) {
+  std::error_code ec;
+  return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
+}
+
+bool write_file_atomically(const fs::path& target, std::string_view bytes, std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  fs::path temp;
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    std::string name = ".";
+    name += target.filename().string();
+    name += ".tmp-";
+    name += std::to_string(::getpid());
+    name += '-';
+    name += std::to_string(counter++);
+    temp = dir / name;
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    if (error) *error = errno_text(errno);
+    return false;
+  }
+  // Keep the permissions of a file we replace.
+  struct stat old_stat {};
+  if (::stat(target.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+
+  const char* data = bytes.data();
+  std::size_t left = bytes.size();
+  int failure = 0;
+  while (left > 0) {
+    const ssize_t n = ::write(fd, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      failure = errno;
+      break;
+    }
+    data += n;
+    left -= static_cast<std::size_t>(n);
+  }
+  if (!failure && ::fsync(fd) != 0) failure = errno;
+  if (::close(fd) != 0 && !failure) failure = errno;
+  if (!failure && ::rename(temp.c_str(), target.c_str()) != 0) failure = errno;
+  if (failure) {
+    ::unlink(temp.c_str());
+    if (error) *error = errno_text(failure);
+    return false;
+  }
+  // Make the rename itself durable.
+  if (int dir_fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dir_fd >= 0) {
+    ::fsync(dir_fd);
+    ::close(dir_fd);
+  }
+  return true;
+}
+
+std::optional<bool> system_ui_language_is_japanese() { return std::nullopt; }
+
+std::string current_locale_name() {
+  if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
+    const std::string name = current;
+    if (name != "C" && name != "POSIX") return name;
+  }
+  // The program may not have adopted the environment's locale; report the one
+  // the C library would pick from it.
+  for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    if (const char* value = std::getenv(variable); value && *value) return value;
+  }
+  return {};
+}
+
+bool set_app_user_model_id(std::string_view) { return false; }
+
+bool uses_windows_font_families() { return false; }
+
+int termination_request_fd() {
+  if (g_signal_read_fd >= 0) return g_signal_read_fd;
+  int fds[2];
+  if (::pipe(fds) != 0) return -1;
+  for (int fd : fds) {
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    ::fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  g_signal_read_fd = fds[0];
+  g_signal_write_fd.store(fds[1]);
+  struct sigaction action {};
+  action.sa_handler = on_termination_signal;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  ::sigaction(SIGTERM, &action, nullptr);
+  ::sigaction(SIGINT, &action, nullptr);
+  return g_signal_read_fd;
+}
+
+void acknowledge_termination_request() {
+  if (g_signal_read_fd < 0) return;
+  char buffer[64];
+  while (::read(g_signal_read_fd, buffer, sizeof buffer) > 0) {
+  }
+  g_pending_requests.store(0);
+}
+
+}  // namespace vistrel::platform

@@ -1,0 +1,117 @@
+#include "gui/app/ui_reporter.h"
+
+#include "gui/app/modal.h"
+
+#include <QMessageBox>
+#include <QScrollBar>
+#include <QTextCursor>
+
+namespace vistrel::gui {
+namespace {
+
+QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+}  // namespace
+
+UiReporter::UiReporter(Translator translator, std::shared_ptr<UiDispatchQueue> queue)
+    : Reporter(translator), queue_(std::move(queue)) {}
+
+void UiReporter::_set_progress(std::optional<double> value, std::optional<double> maximum) {
+  queue_->_dispatch_ui([this, value, maximum] {
+    if (auto bar = widgets_.progress) bar->set_determinate(value, maximum);
+  });
+}
+
+void UiReporter::_set_progress_indeterminate(bool active, std::optional<double> value,
+                                             std::optional<double> maximum, int /*interval_ms*/, bool wait) {
+  // Qt animates a busy bar at its own pace; the requested step interval has no counterpart.
+  queue_->_dispatch_ui(
+      [this, active, value, maximum] {
+        auto bar = widgets_.progress;
+        if (!bar) return;
+        if (active) bar->start_busy(maximum);
+        else bar->set_determinate(value, maximum);
+      },
+      wait);
+}
+
+void UiReporter::_set_extraction_controls(std::optional<ControlState> extract_state,
+                                          std::optional<ControlState> stop_state) {
+  queue_->_dispatch_ui([this, extract_state, stop_state] {
+    if (extract_state && widgets_.extract_button)
+      widgets_.extract_button->setEnabled(*extract_state == ControlState::normal);
+    if (stop_state && widgets_.stop_button) widgets_.stop_button->setEnabled(*stop_state == ControlState::normal);
+  });
+}
+
+void UiReporter::set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text) {
+  queue_->_dispatch_ui([this, label, text = std::move(text)] {
+    if (auto widget = widgets_.*label) widget->setText(qt_text(text));
+  });
+}
+
+void UiReporter::_set_status_label_text(std::string text) {
+  set_label(&ReportingWidgets::status_label, std::move(text));
+}
+
+void UiReporter::set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) {
+  set_label(&ReportingWidgets::overall_status_label, tr(key, default_text, args));
+}
+
+void UiReporter::set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) {
+  set_label(&ReportingWidgets::status_label, tr(key, default_text, args));
+}
+
+void UiReporter::log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) {
+  std::optional<std::string> owned_key = key ? std::optional<std::string>(std::string(*key)) : std::nullopt;
+  queue_->_dispatch_ui([this, message = std::string(message), owned_key, args] {
+    auto log = widgets_.result_text;
+    if (!log) return;
+    const std::string line =
+        log_line_text(message, owned_key ? std::optional<std::string_view>(*owned_key) : std::nullopt, args);
+    QTextCursor cursor(log->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(qt_text(line) + QLatin1Char('\n'));
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+  });
+}
+
+void UiReporter::clear_log() {
+  if (widgets_.result_text) widgets_.result_text->clear();
+}
+
+std::string UiReporter::show_box(BoxKind kind, std::string_view title_key, std::string_view message_key,
+                                 std::string_view default_title, std::string_view default_message,
+                                 const TextArgs& args) {
+  const QString title = qt_text(tr(title_key, default_title, args));
+  const QString message = qt_text(tr(message_key, default_message, args));
+  return queue_->_dispatch_ui(
+      [this, kind, title, message] {
+        const auto icon = kind == BoxKind::info      ? QMessageBox::Information
+                          : kind == BoxKind::warning ? QMessageBox::Warning
+                                                     : QMessageBox::Critical;
+        exec_modal(new QMessageBox(icon, title, message, QMessageBox::Ok, widgets_.root));
+        return std::string("ok");
+      },
+      true, std::string("ok"));
+}
+
+std::string UiReporter::messagebox_info(std::string_view title_key, std::string_view message_key,
+                                        std::string_view default_title, std::string_view default_message,
+                                        const TextArgs& args) {
+  return show_box(BoxKind::info, title_key, message_key, default_title, default_message, args);
+}
+
+std::string UiReporter::messagebox_warning(std::string_view title_key, std::string_view message_key,
+                                           std::string_view default_title, std::string_view default_message,
+                                           const TextArgs& args) {
+  return show_box(BoxKind::warning, title_key, message_key, default_title, default_message, args);
+}
+
+std::string UiReporter::messagebox_error(std::string_view title_key, std::string_view message_key,
+                                         std::string_view default_title, std::string_view default_message,
+                                         const TextArgs& args) {
+  return show_box(BoxKind::error, title_key, message_key, default_title, default_message, args);
+}
+
+}  // namespace vistrel::gui

@@ -1,0 +1,70 @@
+// The window's Reporter: every call goes through the UI dispatch queue to the
+// status lines, the progress bar, the start/stop buttons, the processing log
+// and message boxes. Safe from any thread; on the UI thread it acts at once.
+#pragma once
+
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QLabel>
+#include <memory>
+
+#include "core/dispatch/reporter.h"
+#include "core/dispatch/ui_dispatch_queue.h"
+#include "gui/app/progress_bar.h"
+
+namespace vistrel::gui {
+
+// The widgets the reporting calls reach. A widget that does not exist (yet)
+// makes its calls do nothing.
+struct ReportingWidgets {
+  QPointer<QMainWindow> root;
+  QPointer<RunProgressBar> progress;
+  QPointer<QPushButton> extract_button;
+  QPointer<QPushButton> stop_button;
+  QPointer<QLabel> overall_status_label;
+  QPointer<QLabel> status_label;
+  QPointer<QPlainTextEdit> result_text;
+};
+
+class UiReporter : public Reporter {
+ public:
+  UiReporter(Translator translator, std::shared_ptr<UiDispatchQueue> queue);
+
+  void attach(const ReportingWidgets& widgets) { widgets_ = widgets; }
+  const ReportingWidgets& widgets() const { return widgets_; }
+
+  void _set_progress(std::optional<double> value, std::optional<double> maximum) override;
+  void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum,
+                                   int interval_ms, bool wait) override;
+  void _set_extraction_controls(std::optional<ControlState> extract_state,
+                                std::optional<ControlState> stop_state) override;
+  void _set_status_label_text(std::string text) override;
+  void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
+  void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;
+  void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override;
+  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
+                              std::string_view default_title, std::string_view default_message,
+                              const TextArgs& args) override;
+  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
+                                 std::string_view default_title, std::string_view default_message,
+                                 const TextArgs& args) override;
+  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
+                               std::string_view default_title, std::string_view default_message,
+                               const TextArgs& args) override;
+
+  // Empties the processing log (UI thread).
+  void clear_log();
+
+ private:
+  enum class BoxKind { info, warning, error };
+  std::string show_box(BoxKind kind, std::string_view title_key, std::string_view message_key,
+                       std::string_view default_title, std::string_view default_message, const TextArgs& args);
+  void set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text);
+
+  std::shared_ptr<UiDispatchQueue> queue_;
+  ReportingWidgets widgets_;
+};
+
+}  // namespace vistrel::gui

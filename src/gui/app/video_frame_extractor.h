@@ -1,0 +1,80 @@
+// The application object: owns the main window and the program's state, and
+// coordinates the parts that build widgets, report and persist settings.
+#pragma once
+
+#include <QMainWindow>
+#include <QObject>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dispatch/ui_dispatch_queue.h"
+#include "core/inputs/input_mode.h"
+#include "core/settings/app_paths.h"
+#include "core/settings/app_settings.h"
+#include "core/text/tr.h"
+#include "gui/app/fonts.h"
+#include "gui/app/main_window_layout.h"
+#include "gui/app/option_values.h"
+#include "gui/app/ui_reporter.h"
+
+namespace vistrel::gui {
+
+class VideoFrameExtractor : public QObject {
+ public:
+  // Builds the whole application on `root`, in a fixed order: language and
+  // settings first, then the dispatch queue, option values, widgets, timers.
+  VideoFrameExtractor(QMainWindow* root, const AppPaths& paths);
+  ~VideoFrameExtractor() override;
+
+  // The window manager's close request: save, stop playback, shut the queue, destroy the window.
+  void on_closing();
+
+  std::filesystem::path resource_path(const std::string& relative) const;
+  void setup_icon();
+  void center_window();
+
+  // Runs queued UI callbacks, then re-arms itself every 30 ms until shutdown.
+  void _process_ui_queue();
+
+  bool save_app_settings() const;
+
+  QPointer<QMainWindow> root;
+  AppPaths paths;
+  std::filesystem::path settings_path;
+  std::filesystem::path last_output_dir;
+  Language language = DEFAULT_LANGUAGE;
+  Translator translator;
+  FontSet fonts;
+
+  std::shared_ptr<UiDispatchQueue> ui_queue;
+  int _ui_queue_poll_ms = UiDispatchQueue::POLL_MS;
+
+  std::vector<std::string> video_paths;
+  std::optional<InputMode> input_mode;
+  std::filesystem::path output_folder;
+  std::string final_output_path;
+  std::vector<std::string> extracted_images;
+  std::optional<MediaFpsSettings> _saved_media_animation_fps_settings;
+  std::atomic<bool> stop_requested{false};
+  std::filesystem::path last_video_dir;
+  std::filesystem::path last_image_dir;
+
+  std::unique_ptr<OptionValues> option_values;
+  MainWindowWidgets widgets;
+  std::unique_ptr<UiReporter> reporter;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void watch_termination_requests();
+
+  QPointer<QSocketNotifier> termination_notifier_;
+};
+
+}  // namespace vistrel::gui

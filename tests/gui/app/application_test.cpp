@@ -1,0 +1,201 @@
+// Start-up, closing and reporting of the application object.
+#include <QApplication>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTest>
+#include <QTimer>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "core/settings/ini_document.h"
+#include "gui/app/video_frame_extractor.h"
+#include "gui/gui_test_registry.h"
+#include "support/env_guard.h"
+#include "support/temp_dir.h"
+
+using namespace vistrel;
+using namespace vistrel::gui;
+using vistrel::testing::EnvGuard;
+using vistrel::testing::read_file;
+using vistrel::testing::TempDir;
+
+namespace {
+
+// Closes the next modal dialog shortly after it opens.
+void close_next_modal() {
+  QTimer::singleShot(50, [] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
+    else close_next_modal();
+  });
+}
+
+}  // namespace
+
+class ApplicationTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<EnvGuard> env;
+
+  std::unique_ptr<VideoFrameExtractor> make_app(QPointer<QMainWindow>& window) {
+    window = new QMainWindow;
+    return std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<TempDir>();
+    env = std::make_unique<EnvGuard>();
+    env->set("LANG", "en_US.UTF-8").set("LANGUAGE", std::nullopt).set("LC_ALL", std::nullopt)
+        .set("LC_MESSAGES", std::nullopt).set("HOME", dir->path().string());
+  }
+  void cleanup() {
+    env.reset();
+    dir.reset();
+  }
+
+  void startsInTheDetectedLanguageAndWritesItAtOnce() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    QCOMPARE(window->windowTitle(), QString("Vistrel v1.50"));
+    QCOMPARE(window->size(), QSize(1200, 900));
+    QCOMPARE(window->minimumSize(), QSize(1100, 820));
+    QCOMPARE(app->language, Language::en);
+    QCOMPARE(app->widgets.reporting.extract_button->text(), QString("Start Processing"));
+    QVERIFY(!app->widgets.reporting.extract_button->isEnabled());
+    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Ready"));
+    const QRect screen = window->screen()->geometry();
+    QCOMPARE(window->x(), screen.width() / 2 - 1200 / 2);
+    QCOMPARE(read_file(dir->path() / "settings.ini"), std::string("[General]\nlanguage = en\n\n"));
+    QVERIFY(std::filesystem::is_directory(dir->path() / "output"));
+    QVERIFY(!window->windowIcon().isNull());
+  }
+
+  void japaneseSystemGetsJapaneseTextsAndTheSameTitle() {
+    env->set("LANG", "ja_JP.UTF-8");
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    QCOMPARE(app->language, Language::ja);
+    QCOMPARE(window->windowTitle(), QString("Vistrel v1.50"));
+    QCOMPARE(app->widgets.reporting.extract_button->text(), QString::fromUtf8("処理開始"));
+    QCOMPARE(app->option_values->gif_color_choice.get(), std::string("自動"));
+  }
+
+  void closingSavesEverySectionWithDefaults() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    window->show();
+    window->close();
+    QTRY_VERIFY(window.isNull());
+    const auto doc = IniDocument::parse(read_file(dir->path() / "settings.ini"));
+    QVERIFY(doc.has_value());
+    QStringList names;
+    for (const auto& s : doc->sections()) names << QString::fromStdString(s.name());
+    QCOMPARE(names, (QStringList{"General", "Paths", "Processing", "Output", "SiteOptimization", "Animation"}));
+    QCOMPARE(*doc->section("Paths")->get("outputfolder"), (dir->path() / "output").string());
+    QCOMPARE(*doc->section("Processing")->get("frameintervalvalue"), std::string("1"));
+    QCOMPARE(*doc->section("Output")->get("outputformat"), std::string("jpg"));
+    QCOMPARE(*doc->section("Animation")->get("gifcolorchoice"), std::string("auto"));
+    QCOMPARE(*doc->section("SiteOptimization")->get("manualsizelimit"), std::string(""));
+    QVERIFY(app->ui_queue->is_shut_down());
+  }
+
+  void reportingFromAnotherThreadReachesTheWidgetsInOrder() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    UiReporter& reporter = *app->reporter;
+    std::atomic<bool> done{false};
+    std::string box_answer;
+    close_next_modal();
+    std::thread worker([&] {
+      reporter.log_message("log.process_result_summary", "処理結果: 成功 {succeeded}件",
+                           {{"succeeded", 2}, {"failed", 1}, {"total", 3}});
+      reporter.log_result("plain {unmatched", std::nullopt, {{"other", 1}});
+      reporter.log_message("log.not_in_catalogue", "日本語のみ");
+      reporter.set_overall_status("status.overall_progress", "", {{"current", 2}, {"total", 5}});
+      reporter._set_progress(40, 80);
+      box_answer = reporter.messagebox_info("msg.process_interrupted_title", "msg.process_interrupted_body", "", "",
+                                            {{"processed", 1}});
+      done = true;
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
+    worker.join();
+    QCOMPARE(box_answer, std::string("ok"));
+    QCOMPARE(app->widgets.reporting.result_text->toPlainText(),
+             QString::fromUtf8("Processing result: 2 succeeded / 1 failed / 3 total.\nplain {unmatched\n日本語のみ\n"));
+    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Processing overall: 2/5 file(s)."));
+    QCOMPARE(app->widgets.reporting.progress->logical_value(), 40.0);
+    QCOMPARE(app->widgets.reporting.progress->value() * 2, app->widgets.reporting.progress->maximum());
+  }
+
+  void progressLeavesBusyModeWithTheGivenValues() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    RunProgressBar& bar = *app->widgets.reporting.progress;
+    app->reporter->_set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, false);
+    QVERIFY(bar.is_indeterminate());
+    QCOMPARE(bar.logical_maximum(), 100.0);
+    QCOMPARE(bar.logical_value(), 0.0);
+    QCOMPARE(bar.maximum(), 0);  // Qt's busy animation
+    app->reporter->_set_progress(7, std::nullopt);
+    QVERIFY(!bar.is_indeterminate());
+    QCOMPARE(bar.logical_value(), 7.0);
+    QCOMPARE(bar.logical_maximum(), 100.0);
+    app->reporter->_set_extraction_controls(ControlState::normal, std::nullopt);
+    QVERIFY(app->widgets.reporting.extract_button->isEnabled());
+    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+  }
+
+  void closingReleasesAThreadWaitingForABox() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    window->show();
+    std::atomic<bool> returned{false};
+    std::string answer;
+    std::thread worker([&] {
+      answer = app->reporter->messagebox_error("msg.error_title", "msg.unexpected_error_body", "", "",
+                                               {{"error", "x"}});
+      returned = true;
+    });
+    // The box runs a nested event loop inside the drain, so the test acts from
+    // timers: once the box is open, close the window under it; once the worker
+    // has its answer, close the box.
+    std::function<void()> close_when_box_open;
+    std::function<void()> dismiss_when_released;
+    dismiss_when_released = [&] {
+      if (!returned) return void(QTimer::singleShot(10, dismiss_when_released));
+      if (auto* box = QApplication::activeModalWidget()) box->close();
+    };
+    close_when_box_open = [&] {
+      if (!QApplication::activeModalWidget()) return void(QTimer::singleShot(10, close_when_box_open));
+      app->on_closing();
+      dismiss_when_released();
+    };
+    close_when_box_open();
+    QTRY_VERIFY_WITH_TIMEOUT(returned.load(), 5000);
+    worker.join();
+    QCOMPARE(answer, std::string("ok"));
+  }
+
+  void observersRunLastRegisteredFirstAndDoNotRecurse() {
+    Observable<int> value(0);
+    std::vector<std::string> calls;
+    value.observe([&] { calls.push_back("first"); });
+    value.observe([&] {
+      calls.push_back("second");
+      value.set(value.get() + 100);  // a handler writing its own value
+    });
+    value.set(1);
+    QCOMPARE(calls, (std::vector<std::string>{"second", "first"}));
+    QCOMPARE(value.get(), 101);
+  }
+};
+
+VISTREL_GUI_TEST(ApplicationTest)
+#include "application_test.moc"
