@@ -98,6 +98,8 @@ template <class... Handlers>
 struct Overloaded : Handlers... {
   using Handlers::operator()...;
 };
+template <class... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
 
 // A stored folder made absolute; empty text falls back to `fallback`.
 std::string folder_setting(const IniSection* paths, std::string_view key, const std::string& fallback) {

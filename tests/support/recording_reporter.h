@@ -1,0 +1,107 @@
+// A Reporter that records every call, for tests that check what the core reported.
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/dispatch/reporter.h"
+
+namespace vistrel::testing {
+
+struct ReportEvent {
+  enum class Kind { progress, progress_busy, controls, status_text, overall_status, status, log, box_info,
+                    box_warning, box_error };
+  Kind kind;
+  std::string key;   // message key (empty when the call had none)
+  std::string text;  // the text as it would be shown
+  TextArgs args;
+  std::optional<double> value;
+  std::optional<double> maximum;
+};
+
+class RecordingReporter : public Reporter {
+ public:
+  explicit RecordingReporter(Language language = Language::en) : Reporter(Translator(language)) {}
+
+  void _set_progress(std::optional<double> value, std::optional<double> maximum) override {
+    add({ReportEvent::Kind::progress, "", "", {}, value, maximum});
+  }
+  void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum, int,
+                                   bool) override {
+    add({ReportEvent::Kind::progress_busy, active ? "on" : "off", "", {}, value, maximum});
+  }
+  void _set_extraction_controls(std::optional<ControlState> extract_state,
+                                std::optional<ControlState> stop_state) override {
+    auto name = [](std::optional<ControlState> s) {
+      return !s ? std::string("-") : *s == ControlState::normal ? std::string("normal") : std::string("disabled");
+    };
+    add({ReportEvent::Kind::controls, "", name(extract_state) + "/" + name(stop_state), {}, {}, {}});
+  }
+  void _set_status_label_text(std::string text) override {
+    add({ReportEvent::Kind::status_text, "", std::move(text), {}, {}, {}});
+  }
+  void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override {
+    add({ReportEvent::Kind::overall_status, std::string(key), tr(key, default_text, args), args, {}, {}});
+  }
+  void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override {
+    add({ReportEvent::Kind::status, std::string(key), tr(key, default_text, args), args, {}, {}});
+  }
+  void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override {
+    add({ReportEvent::Kind::log, key ? std::string(*key) : std::string(), log_line_text(message, key, args), args,
+         {}, {}});
+  }
+  std::string messagebox_info(std::string_view title_key, std::string_view message_key, std::string_view title,
+                              std::string_view message, const TextArgs& args) override {
+    return box(ReportEvent::Kind::box_info, title_key, message_key, title, message, args);
+  }
+  std::string messagebox_warning(std::string_view title_key, std::string_view message_key, std::string_view title,
+                                 std::string_view message, const TextArgs& args) override {
+    return box(ReportEvent::Kind::box_warning, title_key, message_key, title, message, args);
+  }
+  std::string messagebox_error(std::string_view title_key, std::string_view message_key, std::string_view title,
+                               std::string_view message, const TextArgs& args) override {
+    return box(ReportEvent::Kind::box_error, title_key, message_key, title, message, args);
+  }
+
+  std::vector<ReportEvent> events() const {
+    std::lock_guard lock(mutex_);
+    return events_;
+  }
+  // Keys of the log lines, in order.
+  std::vector<std::string> log_keys() const {
+    std::vector<std::string> keys;
+    for (const auto& e : events())
+      if (e.kind == ReportEvent::Kind::log) keys.push_back(e.key);
+    return keys;
+  }
+  std::vector<std::string> log_lines() const {
+    std::vector<std::string> lines;
+    for (const auto& e : events())
+      if (e.kind == ReportEvent::Kind::log) lines.push_back(e.text);
+    return lines;
+  }
+  bool logged(std::string_view key) const {
+    for (const auto& k : log_keys())
+      if (k == key) return true;
+    return false;
+  }
+
+ private:
+  std::string box(ReportEvent::Kind kind, std::string_view title_key, std::string_view message_key,
+                  std::string_view title, std::string_view message, const TextArgs& args) {
+    add({kind, std::string(title_key) + "|" + std::string(message_key),
+         tr(title_key, title, args) + "|" + tr(message_key, message, args), args, {}, {}});
+    return "ok";
+  }
+  void add(ReportEvent event) {
+    std::lock_guard lock(mutex_);
+    events_.push_back(std::move(event));
+  }
+
+  mutable std::mutex mutex_;
+  std::vector<ReportEvent> events_;
+};
+
+}  // namespace vistrel::testing
