@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "core/dispatch/ui_dispatch_queue.h"
+#include "core/analysis/crop_info.h"
 #include "core/inputs/input_mode.h"
+#include "core/pipeline/processing_settings.h"
 #include "core/settings/app_paths.h"
 #include "core/settings/app_settings.h"
 #include "core/text/tr.h"
@@ -43,6 +45,9 @@ class VideoFrameExtractor : public QObject {
 
   bool save_app_settings() const;
 
+  // The input list, the output-folder chooser and drops refuse to act while true.
+  bool _is_processing_running() const { return processing_settings.has_value(); }
+
   QPointer<QMainWindow> root;
   AppPaths paths;
   std::filesystem::path settings_path;
@@ -59,6 +64,9 @@ class VideoFrameExtractor : public QObject {
   std::filesystem::path output_folder;
   std::string final_output_path;
   std::vector<std::string> extracted_images;
+  ManualCropMap manual_crop_settings;
+  // Present exactly while a run is active.
+  std::optional<ProcessingSettings> processing_settings;
   std::optional<MediaFpsSettings> _saved_media_animation_fps_settings;
   std::atomic<bool> stop_requested{false};
   std::filesystem::path last_video_dir;
