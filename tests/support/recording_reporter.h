@@ -12,7 +12,7 @@ namespace vistrel::testing {
 
 struct ReportEvent {
   enum class Kind { progress, progress_busy, controls, status_text, overall_status, status, log, box_info,
-                    box_warning, box_error };
+                    box_warning, box_error, completion_dialog, output_result };
   Kind kind;
   std::string key;   // message key (empty when the call had none)
   std::string text;  // the text as it would be shown
@@ -65,6 +65,13 @@ class RecordingReporter : public Reporter {
     return box(ReportEvent::Kind::box_error, title_key, message_key, title, message, args);
   }
 
+  void show_completion_dialog(const std::string& message) override {
+    add({ReportEvent::Kind::completion_dialog, "", message, {}, {}, {}});
+  }
+  void show_output_result(const std::filesystem::path& file, const InputMetadata&, int output_count) override {
+    add({ReportEvent::Kind::output_result, "", file.string(), {}, static_cast<double>(output_count), {}});
+  }
+
   std::vector<ReportEvent> events() const {
     std::lock_guard lock(mutex_);
     return events_;
@@ -81,6 +88,12 @@ class RecordingReporter : public Reporter {
     for (const auto& e : events())
       if (e.kind == ReportEvent::Kind::log) lines.push_back(e.text);
     return lines;
+  }
+  std::vector<ReportEvent> of_kind(ReportEvent::Kind kind) const {
+    std::vector<ReportEvent> found;
+    for (const auto& e : events())
+      if (e.kind == kind) found.push_back(e);
+    return found;
   }
   bool logged(std::string_view key) const {
     for (const auto& k : log_keys())

@@ -7,6 +7,7 @@
 // and named values; the reporter's language decides what is shown.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,8 @@
 #include "core/text/tr.h"
 
 namespace vistrel {
+
+struct InputMetadata;
 
 enum class ControlState { normal, disabled };
 
@@ -63,6 +66,13 @@ class Reporter {
   virtual std::string messagebox_error(std::string_view title_key, std::string_view message_key,
                                        std::string_view default_title, std::string_view default_message,
                                        const TextArgs& args = {}) = 0;
+
+  // The end-of-run dialog with the run's summary; waits until it is closed.
+  virtual void show_completion_dialog(const std::string& message) = 0;
+  // The file an input produced, for the output result pane; reporters
+  // without such a pane ignore it.
+  virtual void show_output_result(const std::filesystem::path& /*file*/, const InputMetadata& /*record*/,
+                                  int /*output_count*/) {}
 
   // The text of one log line, as log_result describes it.
   std::string log_line_text(std::string_view message, std::optional<std::string_view> key,

@@ -12,4 +12,10 @@ namespace vistrel {
 // Vistrel/output under LOCALAPPDATA or the home folder, else the home folder.
 std::filesystem::path _ensure_output_directory(const std::filesystem::path& preferred_dir);
 
+// A folder in `base_dir` that does not exist yet: `preferred_name` ("output"
+// when empty), else the name with "_1", "_2" ... Returns the path and the
+// folder's name; the caller creates it.
+std::pair<std::filesystem::path, std::string> _resolve_output_directory(const std::filesystem::path& base_dir,
+                                                                        std::string_view preferred_name);
+
 }  // namespace vistrel

@@ -3,6 +3,7 @@
 // it runs on beyond what this header offers.
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ std::string current_locale_name();
 // Groups the program's windows under their own taskbar entry where the OS has
 // such a notion; false when it does not or the call failed.
 bool set_app_user_model_id(std::string_view id);
+
+// The readable name of an exception's type ("std::runtime_error"), for messages
+// that name the kind of an unexpected error.
+std::string error_type_name(const std::exception& error);
 
 // True where the window's fonts should come from the Windows UI families
 // ("Yu Gothic UI", "Meiryo" ...) rather than the toolkit's own choice.

@@ -1,4 +1,5 @@
 // POSIX side of the platform layer (Linux, macOS).
+#include <cxxabi.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
@@ -10,6 +11,8 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <typeinfo>
 #include <system_error>
 
 #include "core/platform/platform.h"
@@ -185,6 +188,13 @@ std::string current_locale_name() {
 }
 
 bool set_app_user_model_id(std::string_view) { return false; }
+
+std::string error_type_name(const std::exception& error) {
+  const char* mangled = typeid(error).name();
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> demangled(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+  return status == 0 && demangled ? std::string(demangled.get()) : std::string(mangled);
+}
 
 bool uses_windows_font_families() { return false; }
 

@@ -6,6 +6,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <typeinfo>
 
 #include "core/platform/platform.h"
 
@@ -157,6 +158,14 @@ std::string current_locale_name() {
 
 bool set_app_user_model_id(std::string_view id) {
   return SUCCEEDED(SetCurrentProcessExplicitAppUserModelID(widen(id).c_str()));
+}
+
+std::string error_type_name(const std::exception& error) {
+  // MSVC's type names are already readable ("class std::runtime_error").
+  std::string name = typeid(error).name();
+  for (const char* prefix : {"class ", "struct "})
+    if (name.rfind(prefix, 0) == 0) name.erase(0, std::char_traits<char>::length(prefix));
+  return name;
 }
 
 bool uses_windows_font_families() { return true; }

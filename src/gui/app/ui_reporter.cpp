@@ -96,6 +96,20 @@ std::string UiReporter::show_box(BoxKind kind, std::string_view title_key, std::
       true, std::string("ok"));
 }
 
+void UiReporter::show_completion_dialog(const std::string& message) {
+  const QString title = qt_text(tr("dialog.complete_title", "全処理完了"));
+  queue_->_dispatch_ui(
+      [this, message, title] {
+        if (completion_dialog) {
+          completion_dialog(message);
+        } else {
+          exec_modal(new QMessageBox(QMessageBox::Information, title, qt_text(message), QMessageBox::Ok,
+                                     widgets_.root));
+        }
+      },
+      true);
+}
+
 std::string UiReporter::messagebox_info(std::string_view title_key, std::string_view message_key,
                                         std::string_view default_title, std::string_view default_message,
                                         const TextArgs& args) {

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QLabel>
+#include <functional>
 #include <memory>
 
 #include "core/dispatch/reporter.h"
@@ -53,6 +54,10 @@ class UiReporter : public Reporter {
   std::string messagebox_error(std::string_view title_key, std::string_view message_key,
                                std::string_view default_title, std::string_view default_message,
                                const TextArgs& args) override;
+
+  void show_completion_dialog(const std::string& message) override;
+  // Who shows the completion dialog on the UI thread (a plain box until set).
+  std::function<void(const std::string&)> completion_dialog;
 
   // Empties the processing log (UI thread).
   void clear_log();

@@ -1,0 +1,120 @@
+// The frame limit of one input and the per-input metadata record that travels
+// from extraction through animation fitting to the preview.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/encoding/site_settings.h"
+#include "core/pipeline/processing_settings.h"
+#include "core/text/tr.h"
+
+namespace vistrel {
+
+class Reporter;
+
+struct LimitSource {
+  enum class Kind { site, site_start_cap, soft };
+  std::string label;
+  int value = 0;
+  Kind kind = Kind::soft;
+};
+
+struct FrameLimitDecision {
+  std::optional<int> frame_limit;
+  std::vector<LimitSource> limit_sources;
+  std::vector<std::string> binding_labels;
+  std::optional<SiteSettings> site_settings;
+};
+
+// The settings of the attempt that produced the animation.
+struct AnimationQuality {
+  std::optional<int> colors;   // GIF
+  std::optional<int> quality;  // WebP
+  double scale = 1.0;
+  int frame_count = 0;
+};
+
+struct InputMetadata {
+  std::vector<std::string> paths;
+  std::optional<double> source_fps;
+  std::optional<long long> total_frames;
+  std::optional<long long> frame_interval;
+  int extracted = 0;
+  std::optional<long long> estimated;
+  std::optional<int> frame_limit;
+  std::optional<int> explicit_frame_limit;
+  std::optional<double> duration;
+  bool site_optimize_mode = false;
+  bool pixiv_mode = false;
+  std::optional<std::string> site_preset_key;
+  std::optional<std::string> site_preset_label;
+  std::optional<double> size_limit_mb;
+  std::optional<double> static_size_limit_mb;
+  std::optional<double> animation_size_limit_mb;
+  std::optional<double> max_file_size_mb;
+  std::optional<int> max_width;
+  std::optional<int> max_height;
+  std::vector<LimitSource> limit_sources;
+  std::vector<std::string> binding_limit_labels;
+  bool is_animation_output = false;
+  std::string output_format;
+
+  // Set after the record was made.
+  bool reached_limit = false;
+  bool inline_duplicate_checked = false;
+  int inline_duplicate_removed = 0;
+  std::optional<std::string> animation_path;
+  bool animation_aborted = false;
+  std::optional<std::string> animation_error;
+  std::optional<int> animation_fps_override;
+  std::optional<double> animation_fps;
+  std::optional<int> animation_frame_count;
+  std::optional<double> animation_frame_duration_ms;
+  std::optional<AnimationQuality> animation_quality;
+  std::optional<std::int64_t> frames_total_size_bytes;
+  std::optional<std::int64_t> animation_size_bytes;
+  std::optional<double> animation_size_mb;
+
+  // Frames successfully read from the source; reported by the command-line summary.
+  std::optional<long long> frames_read;
+  // A frame file could not be written (disk full, permissions): the input did
+  // not get all its frames and must not count as a success.
+  bool write_errors = false;
+
+  // Keeps `extracted` equal to the number of paths.
+  void set_paths(std::vector<std::string> new_paths) {
+    paths = std::move(new_paths);
+    extracted = static_cast<int>(paths.size());
+  }
+};
+
+// Decides how many frames this input may give, from the site's limit, the
+// start cap of fitted animations and the soft limit of every animation.
+FrameLimitDecision _determine_frame_limit(bool is_animation_output, const ProcessingSettings& settings,
+                                          const Translator& translator, Reporter* run_reporter);
+
+// One "Frame limit: ..." line, except when nothing or only the ordinary soft limit applies.
+void _log_limit_summary(Reporter& reporter, const std::vector<LimitSource>& limit_sources,
+                        std::optional<int> frame_limit);
+
+// The binding labels joined by " / ", or the generic "Frame limit" label.
+std::string binding_label_text(const std::vector<std::string>& binding_labels, const Translator& translator);
+
+struct MetadataInputs {
+  std::vector<std::string> paths;
+  std::optional<double> source_fps;
+  std::optional<long long> total_frames;
+  std::optional<long long> frame_interval;
+  int extracted = 0;
+  std::optional<long long> estimated;
+  std::optional<double> duration;
+  bool is_animation_output = false;
+};
+
+InputMetadata _build_metadata(MetadataInputs inputs, const FrameLimitDecision& decision,
+                              const ProcessingSettings& settings);
+
+}  // namespace vistrel

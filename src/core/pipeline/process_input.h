@@ -1,0 +1,19 @@
+// Everything one video or animation input goes through, from its own output
+// folder to its result.
+#pragma once
+
+#include <string>
+
+#include "core/pipeline/process_result.h"
+
+namespace vistrel {
+
+struct RunContext;
+
+// True for ".gif" and ".webp" in any case.
+bool is_gif_or_webp(const std::string& path);
+
+// Never throws: every error becomes a log line, an error box and a failure.
+ProcessResult process_one_video(RunContext& context, const std::string& input_path);
+
+}  // namespace vistrel

@@ -1,0 +1,36 @@
+// One processing run over every input of the list, on the processing thread.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/pipeline/input_metadata.h"
+#include "core/pipeline/process_result.h"
+
+namespace vistrel {
+
+struct RunContext;
+
+struct InputOutcome {
+  std::vector<std::string> inputs;  // one path, or every image of a sequence
+  ProcessResult result;
+  std::string output_folder;
+  std::optional<InputMetadata> metadata;
+};
+
+struct RunSummary {
+  int total = 0;
+  int succeeded = 0;
+  int failed = 0;
+  bool stopped = false;
+  std::vector<InputOutcome> outcomes;
+};
+
+// Processes every input in order, counts the results, and ends with the
+// result line and the completion dialog, or with the interruption box when a
+// stop (or a stopped animation) ended the run. Always leaves the start button
+// enabled and the stop button disabled.
+RunSummary process_all_videos(RunContext& context);
+
+}  // namespace vistrel

@@ -1,0 +1,162 @@
+#include "core/pipeline/run.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+
+#include "core/pipeline/output_directory.h"
+#include "core/pipeline/process_input.h"
+#include "pipeline_fixture.h"
+
+namespace vistrel {
+namespace {
+
+using testing::PipelineFixture;
+using testing::ReportEvent;
+namespace fs = std::filesystem;
+
+using ProcessingRun = PipelineFixture;
+
+std::vector<std::string> texts(const std::vector<ReportEvent>& events) {
+  std::vector<std::string> out;
+  for (const auto& e : events) out.push_back(e.text);
+  return out;
+}
+
+TEST_F(ProcessingRun, EachInputGetsAFreshFolderAndTheRunEndsWithTheDialog) {
+  settings.video_paths = {video("clip.avi", {.frames = 3}).string(), video("clip.mkv", {.frames = 2}).string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 2);
+  EXPECT_FALSE(summary.stopped);
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000002.jpg"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip_1" / "frame_000001.jpg"));
+  const auto lines = reporter.log_lines();
+  EXPECT_EQ(lines[0], "\n==================================================\nProcessing: clip.avi\n"
+                      "==================================================");
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Existing folder detected. Saving into 'clip_1'."), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Completed: saved 3 image(s)."), lines.end());
+  EXPECT_EQ(lines.back(), "Processing result: 2 succeeded / 0 failed / 2 total.");
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::overall_status)),
+            (std::vector<std::string>{"Processing overall: 1/2 file(s).", "Processing overall: 2/2 file(s).",
+                                      "Complete! Processed 2 file(s)."}));
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::completion_dialog)),
+            (std::vector<std::string>{"Processed 2 file(s).\n\nSee the log for details."}));
+  EXPECT_EQ(reporter.of_kind(ReportEvent::Kind::output_result).size(), 2u);
+  EXPECT_EQ(reporter.events().back().text, "normal/disabled");
+  ASSERT_EQ(summary.outcomes.size(), 2u);
+  EXPECT_EQ(summary.outcomes[1].output_folder, (dir / "out" / "clip_1").string());
+  EXPECT_EQ(summary.outcomes[1].metadata->extracted, 2);
+}
+
+TEST_F(ProcessingRun, FolderNamesSkipEveryTakenName) {
+  fs::create_directories(dir / "base" / "clip");
+  testing::write_file(dir / "base" / "clip_1", "");
+  EXPECT_EQ(_resolve_output_directory(dir / "base", "clip").second, "clip_2");
+  EXPECT_EQ(_resolve_output_directory(dir / "base", "").second, "output");
+  EXPECT_EQ(_resolve_output_directory(dir / "base", "new").first, dir / "base" / "new");
+}
+
+TEST_F(ProcessingRun, AFailedInputIsCountedAndTheRunGoesOn) {
+  testing::write_file(dir / "broken.mp4", "not a video");
+  settings.video_paths = {(dir / "broken.mp4").string(), video("ok.avi", {.frames = 2}).string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.error_video_open_failed"));
+  EXPECT_TRUE(reporter.logged("log.no_frames_extracted"));
+  EXPECT_TRUE(reporter.of_kind(ReportEvent::Kind::box_error).empty());  // the reason is in the log
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::overall_status)).back(), "Finished: 1/2 succeeded, 1 failed.");
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::completion_dialog)).front(),
+            "Finished processing 2 file(s).\n\nSucceeded: 1\nFailed: 1\n\nSee the log for details.");
+}
+
+TEST_F(ProcessingRun, ErrorsBecomeALogLineABoxAndAFailure) {
+  testing::write_file(dir / "blocker", "");
+  settings.output_folder = (dir / "blocker").string();  // a file where the base folder should be
+  settings.video_paths = {video("clip.avi", {.frames = 2}).string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.error_system"));
+  const auto boxes = reporter.of_kind(ReportEvent::Kind::box_error);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].key, "msg.system_error_title|msg.system_error_body");
+}
+
+TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
+  settings.video_paths = {video("a.avi", {.frames = 2}).string(), video("b.avi", {.frames = 2}).string()};
+  stop = true;
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.process_aborted"}));
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::overall_status)),
+            (std::vector<std::string>{"Stopped: processed 0/2 file(s)."}));
+  EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::box_info)),
+            (std::vector<std::string>{"Processing Interrupted|Processing stopped after 0 file(s)."}));
+  EXPECT_TRUE(reporter.of_kind(ReportEvent::Kind::completion_dialog).empty());
+}
+
+TEST_F(ProcessingRun, StopDuringTheSecondOfThreeInputs) {
+  struct StopOnSecondInput : testing::RecordingReporter {
+    std::atomic<bool>* stop;
+    int headers = 0;
+    void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override {
+      RecordingReporter::log_result(message, key, args);
+      if (key && *key == "log.video_processing_header" && ++headers == 2) *stop = true;
+    }
+  } stopping;
+  stopping.stop = &stop;
+  settings.video_paths = {video("a.avi", {.frames = 2}).string(), video("b.avi", {.frames = 40}).string(),
+                          video("c.avi", {.frames = 2}).string()};
+  RunContext context(settings, stopping, stop);
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_TRUE(summary.stopped);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_TRUE(stopping.logged("log.frame_extraction_stopped"));
+  EXPECT_FALSE(stopping.logged("log.process_result_summary"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "c"));
+  EXPECT_EQ(texts(stopping.of_kind(ReportEvent::Kind::overall_status)).back(), "Stopped: processed 1/3 file(s).");
+  EXPECT_TRUE(stopping.of_kind(ReportEvent::Kind::completion_dialog).empty());
+}
+
+TEST_F(ProcessingRun, AnimationFailureKeepsTheIntermediateFrames) {
+  settings.output_format = "gif";
+  settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.animation_generation_failed"));
+  EXPECT_TRUE(reporter.logged("log.animation_failed_stills_only"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+}
+
+// A disk that fills up mid-run: the frames written so far stay, but the input
+// is reported as failed, not as a success with frames silently missing.
+TEST_F(ProcessingRun, FramesLostToAFullDiskFailTheInput) {
+  const auto noisy = [](int i) {
+    cv::Mat frame(64, 96, CV_8UC3, cv::Scalar(90, 90, 90));
+    if (i >= 2) cv::randu(frame, 0, 255);  // large JPEG files from here on
+    return frame;
+  };
+  settings.video_paths = {video("clip.avi", {.frames = 4, .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                             .frame = noisy}).string()};
+  auto context = make_context();
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit small = old;
+  small.rlim_cur = 4000;
+  ::setrlimit(RLIMIT_FSIZE, &small);
+  const RunSummary summary = process_all_videos(context);
+  ::setrlimit(RLIMIT_FSIZE, &old);
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.image_save_error"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000001.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.jpg"));
+}
+
+}  // namespace
+}  // namespace vistrel
