@@ -1,36 +1,96 @@
 // vistrel-cli: the processing run from a terminal, over the same core as the window.
-#include <cstdio>
-#include <cstring>
-#include <string_view>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+#include "cli/cli_options.h"
+#include "cli/json_summary.h"
+#include "cli/terminal_reporter.h"
+#include "core/pipeline/run.h"
+#include "core/pipeline/run_context.h"
 #include "core/platform/app_identity.h"
+#include "core/platform/paths.h"
+#include "core/platform/platform.h"
+#include "core/settings/app_paths.h"
+#include "core/settings/config_readers.h"
+#include "core/text/strings.h"
 
 namespace {
 
-constexpr const char* USAGE =
-    "Usage: vistrel-cli [OPTIONS] INPUT...\n"
-    "Turns videos and animations into numbered still images or size-fitted animations.\n"
-    "\n"
-    "Options:\n"
-    "  --version   print the version and exit\n"
-    "  --help      print this help and exit\n";
+std::atomic<bool> g_stop_requested{false};
+
+// The first Ctrl+C asks the run to stop as the Stop button would; a second
+// one ends the program at once.
+void on_interrupt(int) {
+  if (g_stop_requested.exchange(true)) ::_exit(130);
+  constexpr char notice[] = "\nStopping... (press Ctrl+C again to quit at once)\n";
+  [[maybe_unused]] auto written = ::write(STDERR_FILENO, notice, sizeof notice - 1);
+}
+
+// The language the application would use: the one stored in its settings,
+// else the system's. Nothing is written.
+vistrel::Language application_language() {
+  const auto paths = vistrel::resolve_app_paths(vistrel::platform::executable_path());
+  const vistrel::IniDocument doc = vistrel::_read_settings_config(paths.settings_path);
+  if (const auto* general = doc.section("General"))
+    if (const auto* stored = general->get("Language"))
+      if (auto language = vistrel::parse_language(*stored)) return *language;
+  return vistrel::detect_default_language();
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view arg = argv[i];
-    if (arg == "--help" || arg == "-h") {
-      std::fputs(USAGE, stdout);
-      return 0;
-    }
-    if (arg == "--version") {
-      std::printf("%s %s\n", vistrel::APP_NAME.data(), vistrel::APP_VERSION.data());
-      return 0;
-    }
-    std::fprintf(stderr, "vistrel-cli: unknown option or input: %s\n%s", argv[i], USAGE);
+  using namespace vistrel;
+  ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const cli::ParseOutcome parsed = cli::parse_command_line(arguments);
+  if (!parsed.options) {
+    std::fprintf(stderr, "vistrel-cli: %s\nTry 'vistrel-cli --help'.\n", parsed.error.c_str());
     return 2;
   }
-  std::fputs(USAGE, stderr);
-  return 2;
+  cli::CliOptions options = *parsed.options;
+  if (options.show_help) {
+    std::fputs(cli::USAGE, stdout);
+    return 0;
+  }
+  if (options.show_version) {
+    std::printf("%s %s\n", APP_NAME.data(), APP_VERSION.data());
+    return 0;
+  }
+  if (const auto missing = cli::unavailable_features(arguments, options); !missing.empty()) {
+    for (const auto& feature : missing) std::fprintf(stderr, "vistrel-cli: not available yet: %s\n", feature.c_str());
+    return 2;
+  }
+
+  const Language language = options.language.value_or(application_language());
+  ProcessingSettings& settings = options.settings;
+  settings.output_folder = path_text(absolute_normal_path(path_from_text(settings.output_folder)));
+  if (settings.gif_color_choice.empty() || iequals(settings.gif_color_choice, "auto"))
+    settings.gif_color_choice = _settings_auto_label(language);
+  if (settings.webp_quality_choice.empty() || iequals(settings.webp_quality_choice, "auto"))
+    settings.webp_quality_choice = _settings_auto_label(language);
+
+  cli::TerminalOptions terminal;
+  terminal.log_to_stderr = options.json;
+  terminal.quiet = options.quiet;
+  terminal.progress_bar = options.progress && ::isatty(STDERR_FILENO);
+  cli::TerminalReporter reporter(Translator(language), terminal);
+
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, nullptr);
+  ::sigaction(SIGTERM, &action, nullptr);
+
+  RunContext context(settings, reporter, g_stop_requested);
+  const RunSummary summary = process_all_videos(context);
+  reporter.finish();
+  if (options.json) std::cout << cli::run_summary_json(summary).dump(2) << std::endl;
+  if (summary.stopped) return 130;
+  return summary.failed > 0 ? 1 : 0;
 }

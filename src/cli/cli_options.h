@@ -1,0 +1,37 @@
+// The command line of vistrel-cli, turned into the settings of one run.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/pipeline/processing_settings.h"
+#include "core/text/language.h"
+
+namespace vistrel::cli {
+
+struct CliOptions {
+  ProcessingSettings settings;  // inputs, output folder and every option of the run
+  std::optional<Language> language;
+  bool json = false;
+  bool quiet = false;
+  bool progress = true;
+  bool pause = false;
+  bool show_help = false;
+  bool show_version = false;
+};
+
+struct ParseOutcome {
+  std::optional<CliOptions> options;
+  std::string error;  // a usage error, when options is absent
+};
+
+ParseOutcome parse_command_line(const std::vector<std::string>& arguments);
+
+// Options whose work is not part of this build: a run that asks for one is
+// refused with a clear message instead of producing something else.
+std::vector<std::string> unavailable_features(const std::vector<std::string>& arguments, const CliOptions& options);
+
+extern const char* const USAGE;
+
+}  // namespace vistrel::cli

@@ -1,0 +1,92 @@
+#include "cli/json_summary.h"
+
+#include "core/platform/app_identity.h"
+
+namespace vistrel::cli {
+namespace {
+
+template <class T>
+nlohmann::json optional_json(const std::optional<T>& value) {
+  return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+}  // namespace
+
+nlohmann::json metadata_json(const InputMetadata& r) {
+  nlohmann::json sources = nlohmann::json::array();
+  for (const auto& source : r.limit_sources) sources.push_back({{"label", source.label}, {"value", source.value}});
+  nlohmann::json quality = nullptr;
+  if (r.animation_quality) {
+    quality = {{"colors", optional_json(r.animation_quality->colors)},
+               {"quality", optional_json(r.animation_quality->quality)},
+               {"scale", r.animation_quality->scale},
+               {"frame_count", r.animation_quality->frame_count}};
+  }
+  return {
+      {"paths", r.paths},
+      {"source_fps", optional_json(r.source_fps)},
+      {"total_frames", optional_json(r.total_frames)},
+      {"frame_interval", optional_json(r.frame_interval)},
+      {"extracted", r.extracted},
+      {"estimated", optional_json(r.estimated)},
+      {"frame_limit", optional_json(r.frame_limit)},
+      {"explicit_frame_limit", optional_json(r.explicit_frame_limit)},
+      {"duration", optional_json(r.duration)},
+      {"site_optimize_mode", r.site_optimize_mode},
+      {"pixiv_mode", r.pixiv_mode},
+      {"site_preset_key", optional_json(r.site_preset_key)},
+      {"site_preset_label", optional_json(r.site_preset_label)},
+      {"size_limit_mb", optional_json(r.size_limit_mb)},
+      {"static_size_limit_mb", optional_json(r.static_size_limit_mb)},
+      {"animation_size_limit_mb", optional_json(r.animation_size_limit_mb)},
+      {"max_file_size_mb", optional_json(r.max_file_size_mb)},
+      {"max_width", optional_json(r.max_width)},
+      {"max_height", optional_json(r.max_height)},
+      {"limit_sources", sources},
+      {"binding_limit_labels", r.binding_limit_labels},
+      {"is_animation_output", r.is_animation_output},
+      {"output_format", r.output_format},
+      {"reached_limit", r.reached_limit},
+      {"inline_duplicate_checked", r.inline_duplicate_checked},
+      {"inline_duplicate_removed", r.inline_duplicate_removed},
+      {"animation_path", optional_json(r.animation_path)},
+      {"animation_aborted", r.animation_aborted},
+      {"animation_error", optional_json(r.animation_error)},
+      {"animation_fps_override", optional_json(r.animation_fps_override)},
+      {"animation_fps", optional_json(r.animation_fps)},
+      {"animation_frame_count", optional_json(r.animation_frame_count)},
+      {"animation_frame_duration_ms", optional_json(r.animation_frame_duration_ms)},
+      {"animation_quality", quality},
+      {"frames_total_size_bytes", optional_json(r.frames_total_size_bytes)},
+      {"animation_size_bytes", optional_json(r.animation_size_bytes)},
+      {"animation_size_mb", optional_json(r.animation_size_mb)},
+  };
+}
+
+nlohmann::json run_summary_json(const RunSummary& summary) {
+  nlohmann::json inputs = nlohmann::json::array();
+  for (const auto& outcome : summary.outcomes) {
+    nlohmann::json item = {
+        {"input", outcome.inputs.size() == 1 ? nlohmann::json(outcome.inputs.front()) : nlohmann::json(outcome.inputs)},
+        {"status", outcome.result.status},
+        {"summary", outcome.result.summary},
+        {"output_folder", outcome.output_folder},
+        {"files", outcome.metadata ? nlohmann::json(outcome.metadata->paths) : nlohmann::json::array()},
+        {"animation", nullptr},
+        {"frames_read", nullptr},
+        {"metadata", outcome.metadata ? metadata_json(*outcome.metadata) : nlohmann::json(nullptr)},
+    };
+    if (outcome.metadata) {
+      const InputMetadata& r = *outcome.metadata;
+      item["frames_read"] = optional_json(r.frames_read);
+      if (r.animation_path && r.animation_size_bytes)
+        item["animation"] = {{"path", *r.animation_path}, {"size_bytes", *r.animation_size_bytes},
+                             {"size_mb", optional_json(r.animation_size_mb)}};
+    }
+    inputs.push_back(std::move(item));
+  }
+  return {{"version", std::string(APP_VERSION)}, {"total", summary.total},       {"succeeded", summary.succeeded},
+          {"failed", summary.failed},            {"stopped", summary.stopped}, {"inputs", inputs}};
+}
+
+}  // namespace vistrel::cli

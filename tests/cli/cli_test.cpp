@@ -1,0 +1,132 @@
+// vistrel-cli as a user runs it: options, exit status, log, JSON and Ctrl+C.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <thread>
+
+#include "cli/cli_options.h"
+#include "support/synthetic_video.h"
+#include "support/temp_dir.h"
+
+namespace vistrel {
+namespace {
+
+using testing::TempDir;
+namespace fs = std::filesystem;
+
+struct CliResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// Runs the tool with `arguments` in `dir`; optionally sends SIGINT once the
+// first log line has appeared.
+CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments, bool interrupt = false) {
+  const fs::path out_file = dir / "stdout.txt";
+  const fs::path err_file = dir / "stderr.txt";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::chdir(dir.c_str()) != 0) ::_exit(127);
+    FILE* out = std::freopen(out_file.c_str(), "w", stdout);
+    FILE* err = std::freopen(err_file.c_str(), "w", stderr);
+    if (!out || !err) ::_exit(127);
+    std::vector<char*> argv{const_cast<char*>(VISTREL_CLI_PATH)};
+    for (auto& a : arguments) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    ::execv(VISTREL_CLI_PATH, argv.data());
+    ::_exit(127);
+  }
+  if (interrupt) {
+    for (int i = 0; i < 500 && testing::read_file(out_file).find("Video settings") == std::string::npos; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(child, SIGINT);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(out_file), testing::read_file(err_file)};
+}
+
+struct Cli : ::testing::Test {
+  TempDir dir;
+  fs::path clip = dir / "clip.avi";
+  Cli() { testing::write_video(clip, {.frames = 30, .fps = 10.0}); }
+};
+
+TEST_F(Cli, WritesStillsAndPrintsTheLog) {
+  const auto r = run_cli(dir.path(), {"--lang", "en", "-i", "1", "--unit", "time", "clip.avi"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(fs::exists(dir / "output" / "clip" / "frame_000002.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "output" / "clip" / "frame_000003.jpg"));
+  EXPECT_NE(r.out.find("Processing: clip.avi"), std::string::npos);
+  EXPECT_NE(r.out.find("Completed: saved 3 image(s)."), std::string::npos);
+  EXPECT_NE(r.err.find("Processed 1 file(s)."), std::string::npos);
+}
+
+TEST_F(Cli, JsonSummaryAndJapaneseLogOnStderr) {
+  testing::write_file(dir / "junk.mp4", "not a video");
+  const auto r = run_cli(dir.path(), {"--lang", "ja", "--json", "-f", "png", "--use-input-name", "-o", "results",
+                                      "clip.avi", "junk.mp4"});
+  EXPECT_EQ(r.status, 1);
+  const auto summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["succeeded"], 1);
+  EXPECT_EQ(summary["failed"], 1);
+  const auto& first = summary["inputs"][0];
+  EXPECT_EQ(first["status"], "success");
+  EXPECT_EQ(first["files"].size(), 30u);
+  EXPECT_EQ(fs::path(first["files"][0].get<std::string>()).filename(), "clip_000000.png");
+  EXPECT_EQ(first["frames_read"], 30);
+  EXPECT_EQ(first["metadata"]["output_format"], "png");
+  EXPECT_EQ(first["output_folder"], (dir / "results" / "clip").string());
+  EXPECT_EQ(summary["inputs"][1]["status"], "failed");
+  EXPECT_NE(r.err.find("処理開始: clip.avi"), std::string::npos);
+  EXPECT_NE(r.err.find("エラー: 動画ファイルを開けませんでした"), std::string::npos);
+}
+
+TEST_F(Cli, UsageErrorsAndMissingFeaturesExitWith2) {
+  for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+           {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
+           {"--threshold", "65", "clip.avi"}, {"--crop", "0.5,0.5,0,0", "clip.avi"}, {"-m"},
+           {"-f", "gif", "clip.avi"}}) {
+    const auto r = run_cli(dir.path(), args);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
+    EXPECT_FALSE(r.err.empty());
+  }
+  EXPECT_EQ(run_cli(dir.path(), {"--version"}).out, "Vistrel 1.50\n");
+  EXPECT_EQ(run_cli(dir.path(), {"--help"}).status, 0);
+}
+
+TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
+  testing::write_video(dir / "long.avi", {.frames = 3000, .fps = 30.0, .size = {320, 240}});
+  const auto r = run_cli(dir.path(), {"--lang", "en", "-f", "png", "long.avi"}, true);
+  EXPECT_EQ(r.status, 130);
+  EXPECT_NE(r.out.find("Frame processing stopped."), std::string::npos);
+  EXPECT_NE(r.err.find("Processing stopped after 0 file(s)."), std::string::npos);
+  EXPECT_TRUE(fs::exists(dir / "output" / "long" / "frame_000000.png"));
+  EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_002999.png"));
+}
+
+TEST(CliOptions, ParsesIntoTheRunSettings) {
+  const auto parsed = cli::parse_command_line({"-m", "final", "--unit=time", "-i", "0.5", "--site", "x_twitter",
+                                               "--jpg-quality", "80", "--fps", "12", "--gif-colors", "AUTO",
+                                               "--max-size", "2.5", "--", "-odd-name.mp4"});
+  ASSERT_TRUE(parsed.options) << parsed.error;
+  const ProcessingSettings& s = parsed.options->settings;
+  EXPECT_EQ(s.fps_mode, FPS_MODE_FINAL_FRAME);
+  EXPECT_EQ(s.interval_unit, "time");
+  EXPECT_EQ(s.frame_interval_value, "0.5");
+  EXPECT_EQ(s.site_preset_key, "x_twitter");
+  EXPECT_EQ(s.jpg_quality_value, "80");
+  EXPECT_EQ(s.gif_fps_mode, "custom");
+  EXPECT_EQ(s.webp_fps_value, 12);
+  EXPECT_EQ(s.manual_size_limit, "2.5");
+  EXPECT_EQ(s.video_paths, (std::vector<std::string>{"-odd-name.mp4"}));
+  EXPECT_EQ(cli::parse_command_line({"--fps", "51", "a.mp4"}).error, "--fps expects auto or a whole number from 1 to 50");
+}
+
+}  // namespace
+}  // namespace vistrel
