@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName("Vistrel");
   auto* window = new QMainWindow;
   vistrel::gui::VideoFrameExtractor app(window, vistrel::resolve_app_paths(vistrel::platform::executable_path()));
+  // Closing destroys the window, and that ends the program. exit() ends the
+  // loop directly; quit() would first ask every window to close again.
+  QObject::connect(window, &QObject::destroyed, [] { QCoreApplication::exit(0); });
   window->show();
   const int status = QApplication::exec();
 

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QIcon>
+#include <QPushButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -54,6 +55,8 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   widgets = setup_ui(root, fonts, translator);
   reporter = std::make_unique<UiReporter>(translator, ui_queue);
   reporter->attach(widgets.reporting);
+  connect(widgets.reporting.extract_button, &QPushButton::clicked, this, [this] { start_extraction(); });
+  connect(widgets.reporting.stop_button, &QPushButton::clicked, this, [this] { stop_extraction(); });
 
   center_window();
   _process_ui_queue();
@@ -101,7 +104,7 @@ void VideoFrameExtractor::_process_ui_queue() {
   }
   // Single shot, re-armed after each drain: a modal dialog opened by a callback
   // holds the drain, so later entries run after it closes, in order.
-  QTimer::singleShot(_ui_queue_poll_ms, root, [this] { _process_ui_queue(); });
+  QTimer::singleShot(_ui_queue_poll_ms, this, [this] { _process_ui_queue(); });
 }
 
 bool VideoFrameExtractor::save_app_settings() const {
@@ -123,8 +126,6 @@ void VideoFrameExtractor::on_closing() {
     root->hide();
     root->deleteLater();
   }
-  // exit() ends the event loop directly; quit() would first ask every window to close again.
-  QCoreApplication::exit(0);
 }
 
 bool VideoFrameExtractor::eventFilter(QObject* watched, QEvent* event) {

@@ -45,6 +45,16 @@ class VideoFrameExtractor : public QObject {
 
   bool save_app_settings() const;
 
+  // The run (run_control.cpp): Start takes a snapshot of every option, locks
+  // the controls and starts the processing thread; Stop sets the flag that
+  // the run polls between frames and inputs.
+  void start_extraction();
+  void stop_extraction();
+  ProcessingSettings _capture_processing_settings() const;
+  // Disables every control during a run and gives each its own state back afterwards.
+  void _set_processing_ui_locked(bool locked);
+  std::vector<std::pair<QPointer<QWidget>, bool>> _processing_locked_widget_states;
+
   // The input list, the output-folder chooser and drops refuse to act while true.
   bool _is_processing_running() const { return processing_settings.has_value(); }
 

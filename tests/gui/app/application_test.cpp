@@ -26,11 +26,11 @@ using vistrel::testing::TempDir;
 
 namespace {
 
-// Closes the next modal dialog shortly after it opens.
-void close_next_modal() {
-  QTimer::singleShot(50, [] {
+// Closes the next modal dialog shortly after it opens; the polling ends with `context`.
+void close_next_modal(QObject* context) {
+  QTimer::singleShot(50, context, [context] {
     if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) box->accept();
-    else close_next_modal();
+    else close_next_modal(context);
   });
 }
 
@@ -41,9 +41,11 @@ class ApplicationTest : public QObject {
 
   std::unique_ptr<TempDir> dir;
   std::unique_ptr<EnvGuard> env;
+  std::vector<QPointer<QMainWindow>> windows;
 
   std::unique_ptr<VideoFrameExtractor> make_app(QPointer<QMainWindow>& window) {
     window = new QMainWindow;
+    windows.push_back(window);
     return std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
   }
 
@@ -55,6 +57,8 @@ class ApplicationTest : public QObject {
         .set("LC_MESSAGES", std::nullopt).set("HOME", dir->path().string());
   }
   void cleanup() {
+    for (auto& window : windows) delete window.data();
+    windows.clear();
     env.reset();
     dir.reset();
   }
@@ -112,7 +116,8 @@ class ApplicationTest : public QObject {
     UiReporter& reporter = *app->reporter;
     std::atomic<bool> done{false};
     std::string box_answer;
-    close_next_modal();
+    QObject timers;
+    close_next_modal(&timers);
     std::thread worker([&] {
       reporter.log_message("log.process_result_summary", "処理結果: 成功 {succeeded}件",
                            {{"succeeded", 2}, {"failed", 1}, {"total", 3}});
@@ -166,14 +171,15 @@ class ApplicationTest : public QObject {
     // The box runs a nested event loop inside the drain, so the test acts from
     // timers: once the box is open, close the window under it; once the worker
     // has its answer, close the box.
+    QObject timers;  // timers below die with the test
     std::function<void()> close_when_box_open;
     std::function<void()> dismiss_when_released;
     dismiss_when_released = [&] {
-      if (!returned) return void(QTimer::singleShot(10, dismiss_when_released));
+      if (!returned) return void(QTimer::singleShot(10, &timers, dismiss_when_released));
       if (auto* box = QApplication::activeModalWidget()) box->close();
     };
     close_when_box_open = [&] {
-      if (!QApplication::activeModalWidget()) return void(QTimer::singleShot(10, close_when_box_open));
+      if (!QApplication::activeModalWidget()) return void(QTimer::singleShot(10, &timers, close_when_box_open));
       app->on_closing();
       dismiss_when_released();
     };

@@ -1,0 +1,107 @@
+// A run started from the window: the processing thread, the log, the lock and the end.
+#include <QApplication>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include "gui/app/video_frame_extractor.h"
+#include "gui/gui_test_registry.h"
+#include "support/env_guard.h"
+#include "support/synthetic_video.h"
+#include "support/temp_dir.h"
+
+using namespace vistrel;
+using namespace vistrel::gui;
+using vistrel::testing::EnvGuard;
+using vistrel::testing::TempDir;
+
+class RunControlTest : public QObject {
+  Q_OBJECT
+
+  std::unique_ptr<TempDir> dir;
+  std::unique_ptr<EnvGuard> env;
+  QPointer<QMainWindow> window;
+  std::unique_ptr<VideoFrameExtractor> app;
+  int dialogs_closed = 0;
+
+  // Accepts every modal dialog the run opens (the completion dialog, boxes).
+  void keep_closing_dialogs() {
+    QTimer::singleShot(20, this, [this] {
+      for (QWidget* top : QApplication::topLevelWidgets()) {
+        if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) {
+          ++dialogs_closed;
+          dialog->close();
+        }
+      }
+      if (app) keep_closing_dialogs();
+    });
+  }
+
+ private slots:
+  void init() {
+    dir = std::make_unique<TempDir>();
+    env = std::make_unique<EnvGuard>();
+    env->set("LANG", "en_US.UTF-8").set("LANGUAGE", std::nullopt).set("HOME", dir->path().string());
+    window = new QMainWindow;
+    app = std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
+    dialogs_closed = 0;
+  }
+  void cleanup() {
+    app.reset();
+    delete window.data();
+    env.reset();
+    dir.reset();
+  }
+
+  void aRunWritesStillsAndGivesTheWindowBack() {
+    vistrel::testing::write_video(dir->path() / "clip.avi", {.frames = 6});
+    app->video_paths = {(dir->path() / "clip.avi").string()};
+    app->input_mode = InputMode::media;
+    auto* extra = new QLineEdit(window);  // an option control, enabled before the run
+    auto* disabled = new QLineEdit(window);
+    disabled->setEnabled(false);
+    keep_closing_dialogs();
+
+    app->start_extraction();
+    QVERIFY(app->_is_processing_running());
+    QVERIFY(!extra->isEnabled());
+    QVERIFY(app->widgets.reporting.stop_button->isEnabled());
+    QVERIFY(!app->widgets.reporting.extract_button->isEnabled());
+
+    QTRY_VERIFY_WITH_TIMEOUT(!app->_is_processing_running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(app->widgets.reporting.extract_button->isEnabled(), 2000);
+    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+    QVERIFY(extra->isEnabled());
+    QVERIFY(!disabled->isEnabled());
+    QCOMPARE(dialogs_closed, 1);
+    QVERIFY(std::filesystem::exists(dir->path() / "output" / "clip" / "frame_000005.jpg"));
+    const QString log = app->widgets.reporting.result_text->toPlainText();
+    QVERIFY(log.contains("Completed: saved 6 image(s)."));
+    QVERIFY(log.endsWith("Processing result: 1 succeeded / 0 failed / 1 total.\n"));
+    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Complete! Processed 1 file(s)."));
+  }
+
+  void stopEndsTheRunAsInterrupted() {
+    vistrel::testing::write_video(dir->path() / "long.avi", {.frames = 2000, .size = {320, 240}});
+    app->video_paths = {(dir->path() / "long.avi").string()};
+    app->option_values->output_format.set("png");
+    keep_closing_dialogs();
+    app->start_extraction();
+    QTRY_VERIFY_WITH_TIMEOUT(app->widgets.reporting.result_text->toPlainText().contains("Video settings"), 10000);
+    app->stop_extraction();
+    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!app->_is_processing_running(), 10000);
+    const QString log = app->widgets.reporting.result_text->toPlainText();
+    QVERIFY(log.contains("Stop requested. Interrupting..."));
+    QVERIFY(log.contains("Frame processing stopped."));
+    QVERIFY(!log.contains("Processing result:"));
+    QTRY_COMPARE(app->widgets.reporting.overall_status_label->text(), QString("Stopped: processed 0/1 file(s)."));
+  }
+};
+
+VISTREL_GUI_TEST(RunControlTest)
+#include "run_control_test.moc"
