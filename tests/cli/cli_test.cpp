@@ -25,8 +25,9 @@ struct CliResult {
 };
 
 // Runs the tool with `arguments` in `dir`; optionally sends SIGINT once the
-// first log line has appeared.
-CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments, bool interrupt = false) {
+// file `interrupt_when` exists.
+CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments,
+                  const std::optional<fs::path>& interrupt_when = std::nullopt) {
   const fs::path out_file = dir / "stdout.txt";
   const fs::path err_file = dir / "stderr.txt";
   const pid_t child = ::fork();
@@ -41,9 +42,9 @@ CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments, bool 
     ::execv(VISTREL_CLI_PATH, argv.data());
     ::_exit(127);
   }
-  if (interrupt) {
-    for (int i = 0; i < 500 && testing::read_file(out_file).find("Video settings") == std::string::npos; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (interrupt_when) {
+    for (int i = 0; i < 2000 && !fs::exists(*interrupt_when); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ::kill(child, SIGINT);
   }
   int status = 0;
@@ -101,13 +102,14 @@ TEST_F(Cli, UsageErrorsAndMissingFeaturesExitWith2) {
 }
 
 TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
-  testing::write_video(dir / "long.avi", {.frames = 3000, .fps = 30.0, .size = {320, 240}});
-  const auto r = run_cli(dir.path(), {"--lang", "en", "-f", "png", "long.avi"}, true);
+  testing::write_video(dir / "long.avi", {.frames = 1500, .fps = 30.0, .size = {320, 240}});
+  const auto r = run_cli(dir.path(), {"--lang", "en", "-f", "png", "long.avi"},
+                         dir / "output" / "long" / "frame_000000.png");
   EXPECT_EQ(r.status, 130);
   EXPECT_NE(r.out.find("Frame processing stopped."), std::string::npos);
   EXPECT_NE(r.err.find("Processing stopped after 0 file(s)."), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "output" / "long" / "frame_000000.png"));
-  EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_002999.png"));
+  EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_001499.png"));
 }
 
 TEST(CliOptions, ParsesIntoTheRunSettings) {
