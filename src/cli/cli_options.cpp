@@ -231,7 +231,6 @@ std::vector<std::string> unavailable_features(const std::vector<std::string>& ar
     });
   };
   if (s.output_format == "gif" || s.output_format == "webp") missing.push_back("GIF/WebP output (-f " + s.output_format + ")");
-  if (s.fps_mode == FPS_MODE_SITE_OPTIMIZE) missing.push_back("fitting to posting sites (-m site)");
   if (s.input_mode == InputMode::images) missing.push_back("image sequences (--images)");
   if (s.remove_duplicates_var) missing.push_back("duplicate removal (--dedup)");
   if (s.auto_crop_letterbox) missing.push_back("letterbox removal (--letterbox)");

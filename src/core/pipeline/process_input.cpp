@@ -7,6 +7,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
+#include "core/encoding/site_optimization.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
@@ -132,6 +133,14 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   if (record.is_animation_output) {
     result = finish_animation(context, record, base_name);
   } else {
+    if (record.site_optimize_mode) {
+      const std::string site = site_label_of(record);
+      reporter.set_status_message("status.site_optimizing", "{name} をサイト制限に合わせて最適化中...",
+                                  {{"name", file_name_of(input_path)}});
+      reporter.log_message("log.site_optimization_start", "{site} 用の最適化を開始します...", {{"site", site}});
+      optimize_for_site(context, context.final_output_path,
+                        {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height}, site);
+    }
     const int count = static_cast<int>(record.paths.size());
     reporter.log_message("log.saved_images_summary", "完了: {count}枚の画像を保存しました。", {{"count", count}});
     for (const auto& path : record.paths) {

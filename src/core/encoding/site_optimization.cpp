@@ -1,0 +1,258 @@
+#include "core/encoding/site_optimization.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <fstream>
+#include <future>
+#include <iterator>
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <unistd.h>
+
+#include "core/dispatch/reporter.h"
+#include "core/encoding/animation_planner.h"
+#include "core/encoding/still_encoding.h"
+#include "core/imaging/alpha.h"
+#include "core/imaging/image_header.h"
+#include "core/pipeline/frame_files.h"
+#include "core/pipeline/run_context.h"
+#include "core/platform/paths.h"
+#include "core/text/format.h"
+#include "core/text/strings.h"
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
+constexpr double ESTIMATE_HEADROOM = 0.95;
+
+std::optional<std::int64_t> to_bytes(std::optional<double> mb) {
+  if (!mb || *mb == 0) return std::nullopt;
+  return static_cast<std::int64_t>(*mb * BYTES_PER_MB);
+}
+
+std::int64_t size_or_zero(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::int64_t>(size);
+}
+
+std::vector<unsigned char> read_bytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A fresh folder "site_optimize_..." under the system's temporary folder.
+fs::path make_backup_folder() {
+  static std::atomic<unsigned> counter{0};
+  for (;;) {
+    const fs::path candidate = fs::temp_directory_path() / ("site_optimize_" + std::to_string(::getpid()) + "_" +
+                                                            std::to_string(counter++));
+    if (fs::create_directory(candidate)) return candidate;
+  }
+}
+
+struct BackupFolder {
+  fs::path path = make_backup_folder();
+  ~BackupFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+// A copy that keeps the file's modification time.
+void copy_with_time(const fs::path& from, const fs::path& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  std::error_code ignored;
+  fs::last_write_time(to, fs::last_write_time(from), ignored);
+}
+
+std::string scale_list_text(const std::vector<double>& scales) {
+  std::string text = "[";
+  for (std::size_t i = 0; i < scales.size(); ++i) {
+    if (i) text += ", ";
+    text += shortest_real_text(scales[i]);
+  }
+  return text + "]";
+}
+
+}  // namespace
+
+std::vector<fs::path> _collect_image_files(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code type_error;
+    if (!entry.is_regular_file(type_error)) continue;
+    const std::string extension = ascii_lower(path_text(entry.path().extension()));
+    if (extension == ".jpg" || extension == ".jpeg" || extension == ".png") files.push_back(entry.path());
+  }
+  std::sort(files.begin(), files.end());
+  return files;
+}
+
+StaticImageConstraints _evaluate_static_image_constraints(const std::vector<fs::path>& files,
+                                                          std::optional<std::int64_t> total_limit_bytes,
+                                                          std::optional<std::int64_t> file_limit_bytes,
+                                                          std::optional<int> max_width, std::optional<int> max_height) {
+  StaticImageConstraints result;
+  for (const auto& file : files) {
+    const std::int64_t size = size_or_zero(file);
+    result.total_size_bytes += size;
+    result.max_file_size_bytes = std::max(result.max_file_size_bytes, size);
+    if (max_width || max_height) {
+      if (const auto dimensions = read_image_size(file))
+        result.dimension_scale = std::min(
+            result.dimension_scale, _get_dimension_scale(dimensions->width, dimensions->height, max_width, max_height));
+    }
+  }
+  result.total_size_mb = result.total_size_bytes / BYTES_PER_MB;
+  result.max_file_size_mb = result.max_file_size_bytes / BYTES_PER_MB;
+  result.within_total = !total_limit_bytes || result.total_size_bytes <= *total_limit_bytes;
+  result.within_file = !file_limit_bytes || result.max_file_size_bytes <= *file_limit_bytes;
+  result.within_dimensions = result.dimension_scale >= 0.999999999;
+  return result;
+}
+
+std::int64_t get_total_file_size(const fs::path& folder, std::optional<std::string> extension) {
+  std::int64_t total = 0;
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    std::error_code type_error;
+    if (!entry.is_regular_file(type_error)) continue;
+    const std::string name = path_text(entry.path().filename());
+    const bool matches = extension ? (name.size() >= extension->size() &&
+                                      name.compare(name.size() - extension->size(), extension->size(), *extension) == 0)
+                                   : entry.path().has_extension();
+    if (matches) total += size_or_zero(entry.path());
+  }
+  return total;
+}
+
+bool resize_image_file(Reporter& reporter, const fs::path& path, double scale, int quality,
+                       std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged) {
+  const std::string name = path_text(path.filename());
+  try {
+    const cv::Mat image = cv::imdecode(read_bytes(path), cv::IMREAD_UNCHANGED);
+    if (image.empty()) {
+      reporter.log_message("log.image_load_failed", "警告: 画像読み込み失敗 {name}", {{"name", name}});
+      return false;
+    }
+    const double factor = std::min(scale, _get_dimension_scale(image.cols, image.rows, max_width, max_height));
+    if (skip_unchanged && factor >= 1.0) return true;
+    cv::Mat resized = image;
+    if (factor < 1.0) {
+      const int width = std::max(1, static_cast<int>(std::nearbyint(image.cols * factor)));
+      const int height = std::max(1, static_cast<int>(std::nearbyint(image.rows * factor)));
+      cv::resize(image, resized, cv::Size(width, height), 0, 0, cv::INTER_AREA);
+    }
+    const std::string extension = ascii_lower(path_text(path.extension()));
+    std::vector<unsigned char> bytes;
+    bool ok = false;
+    if (extension == ".jpg" || extension == ".jpeg") {
+      ok = cv::imencode(".jpg", _flatten_cv_alpha_to_bgr(resized), bytes, {cv::IMWRITE_JPEG_QUALITY, quality});
+    } else {
+      ok = cv::imencode(extension, resized, bytes);
+    }
+    if (!ok) {
+      reporter.log_message("log.image_encode_failed", "警告: 画像エンコード失敗 {name}", {{"name", name}});
+      return false;
+    }
+    write_file_bytes(path, bytes);
+    return true;
+  } catch (const std::exception& e) {
+    reporter.log_message("log.image_resize_error", "警告: リサイズエラー {name} - {error}",
+                         {{"name", name}, {"error", e.what()}});
+    return false;
+  }
+}
+
+void resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const fs::path& folder, double scale,
+                              int quality, std::optional<int> max_width, std::optional<int> max_height,
+                              bool skip_unchanged) {
+  // Every still is independent: rewrite them on the worker threads.
+  std::vector<std::future<bool>> results;
+  for (const auto& file : _collect_image_files(folder)) {
+    results.push_back(pool.submit([&reporter, file, scale, quality, max_width, max_height, skip_unchanged] {
+      return resize_image_file(reporter, file, scale, quality, max_width, max_height, skip_unchanged);
+    }));
+  }
+  for (auto& result : results) result.get();
+}
+
+double optimize_for_site(RunContext& context, const fs::path& folder, const StillLimits& limits,
+                         std::optional<std::string> site_label) {
+  Reporter& reporter = context.reporter;
+  const std::string site = site_label.value_or(reporter.tr("limit.label_site", "サイト制限"));
+  const auto total_limit = to_bytes(limits.max_size_mb);
+  const auto file_limit = to_bytes(limits.max_file_size_mb);
+
+  const std::vector<fs::path> files = _collect_image_files(folder);
+  if (files.empty()) {
+    reporter.log_message("log.site_no_images", "最適化する画像ファイルが見つかりません。");
+    return 0.0;
+  }
+  StaticImageConstraints state =
+      _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
+  if (state.all_met()) {
+    reporter.log_message("log.site_optimization_complete", "✓ {site} 最適化完了: 最終サイズ {size:.2f}MB",
+                         {{"site", site}, {"size", state.total_size_mb}});
+    return state.total_size_mb;
+  }
+
+  std::vector<double> estimates;
+  if (!state.within_total) {
+    reporter.log_message("log.site_reduce_total", "{site}: 合計サイズを {current:.2f}MB → {limit}MB に調整します",
+                         {{"site", site}, {"current", state.total_size_mb}, {"limit", *limits.max_size_mb}});
+    estimates.push_back(std::sqrt(*total_limit * ESTIMATE_HEADROOM / static_cast<double>(state.total_size_bytes)));
+  }
+  if (!state.within_file) {
+    reporter.log_message("log.site_reduce_file", "{site}: 1ファイル上限を {current:.2f}MB → {limit}MB に調整します",
+                         {{"site", site}, {"current", state.max_file_size_mb}, {"limit", *limits.max_file_size_mb}});
+    estimates.push_back(std::sqrt(*file_limit * ESTIMATE_HEADROOM / static_cast<double>(state.max_file_size_bytes)));
+  }
+  double estimate = estimates.empty() ? 1.0 : *std::min_element(estimates.begin(), estimates.end());
+  if (state.dimension_scale < 1.0) estimate = std::min(estimate, state.dimension_scale);
+  estimate = std::clamp(estimate, 0.01, 1.0);
+  double start = estimate < 1.0 ? std::min(1.0, estimate + 0.1) : estimate;
+  if (state.dimension_scale < 1.0) start = std::min(start, state.dimension_scale);
+
+  const std::vector<double> scales = _build_scale_candidates(start, state.dimension_scale);
+  reporter.log_message("log.site_scale_estimated", "{site}: 推定スケール {estimated:.2f} → 開始 {start:.2f}",
+                       {{"site", site}, {"estimated", estimate}, {"start", start}});
+  reporter.log_message("log.site_scale_list", "{site}: 試行スケール {scales}",
+                       {{"site", site}, {"scales", scale_list_text(scales)}});
+
+  const BackupFolder backup;
+  reporter.log_message("log.site_backup_in_progress", "{site} 用に元データを一時バックアップ中...", {{"site", site}});
+  for (const auto& file : files) copy_with_time(file, backup.path / file.filename());
+
+  const int quality = get_jpeg_quality(context.settings);
+  bool met = false;
+  for (double scale : scales) {
+    reporter.log_message("log.site_trial_scale", "{site}: スケール {scale:.2f} ({percent}%) を試行",
+                         {{"site", site}, {"scale", scale}, {"percent", static_cast<int>(scale * 100)}});
+    for (const auto& file : files) copy_with_time(backup.path / file.filename(), file);
+    resize_all_images_in_dir(reporter, context.workers(), folder, scale, quality, limits.max_width,
+                             limits.max_height, scale >= 1.0);
+    state = _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
+    if (state.all_met()) {
+      reporter.log_message("log.site_optimization_complete", "✓ {site} 最適化完了: 最終サイズ {size:.2f}MB",
+                           {{"site", site}, {"size", state.total_size_mb}});
+      met = true;
+      break;
+    }
+    reporter.log_message("log.site_trial_result", "  結果: {size:.2f}MB（制限超過のため次を試行）",
+                         {{"size", state.total_size_mb}});
+  }
+  if (!met)
+    reporter.log_message("log.site_min_scale_exceeded",
+                         "警告: 最小スケールでも {site} 制限を満たせませんでした。最終サイズ {size:.2f}MB",
+                         {{"site", site}, {"size", state.total_size_mb}});
+  return get_total_file_size(folder) / BYTES_PER_MB;
+}
+
+}  // namespace vistrel
