@@ -8,6 +8,7 @@
 #include <webp/mux.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -55,22 +56,30 @@ inline ColorMapObject* make_map(const std::vector<GifColour>& colours) {
 
 }  // namespace detail
 
+struct GifEncoderCloser {
+  void operator()(GifFileType* gif) const {
+    int error = 0;
+    EGifCloseFile(gif, &error);
+  }
+};
+struct GifMapFree {
+  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+using GifMap = std::unique_ptr<ColorMapObject, GifMapFree>;
+
 // Encodes with giflib; rows of interlaced frames are given top-down and
 // stored in interlace order here.
 inline std::vector<std::uint8_t> write_gif(const GifSpec& spec) {
   std::vector<std::uint8_t> out;
   int error = 0;
-  GifFileType* gif = EGifOpen(&out, detail::write_to_vector, &error);
+  std::unique_ptr<GifFileType, GifEncoderCloser> gif(EGifOpen(&out, detail::write_to_vector, &error));
   if (!gif) throw std::runtime_error("EGifOpen failed");
-  auto fail = [&](const char* what) {
-    EGifCloseFile(gif, &error);
-    throw std::runtime_error(std::string(what) + ": " + GifErrorString(gif ? gif->Error : error));
+  auto check = [&](int result, const char* what) {
+    if (result == GIF_ERROR) throw std::runtime_error(std::string(what) + ": " + GifErrorString(gif->Error));
   };
-  EGifSetGifVersion(gif, true);
-  ColorMapObject* global = detail::make_map(spec.global_map);
-  if (EGifPutScreenDesc(gif, spec.width, spec.height, 8, spec.background_index, global) == GIF_ERROR)
-    fail("screen");
-  GifFreeMapObject(global);
+  EGifSetGifVersion(gif.get(), true);
+  const GifMap global(detail::make_map(spec.global_map));
+  check(EGifPutScreenDesc(gif.get(), spec.width, spec.height, 8, spec.background_index, global.get()), "screen");
   for (const auto& f : spec.frames) {
     if (f.delay_cs || f.disposal || f.transparent_index >= 0) {
       const int delay = f.delay_cs.value_or(0);
@@ -78,11 +87,10 @@ inline std::vector<std::uint8_t> write_gif(const GifSpec& spec) {
           static_cast<GifByteType>((f.disposal << 2) | (f.transparent_index >= 0 ? 1 : 0)),
           static_cast<GifByteType>(delay & 0xff), static_cast<GifByteType>(delay >> 8),
           static_cast<GifByteType>(f.transparent_index >= 0 ? f.transparent_index : 0)};
-      if (EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce) == GIF_ERROR) fail("extension");
+      check(EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, 4, gce), "extension");
     }
-    ColorMapObject* local = detail::make_map(f.local_map);
-    if (EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, f.interlaced, local) == GIF_ERROR) fail("image");
-    GifFreeMapObject(local);
+    const GifMap local(detail::make_map(f.local_map));
+    check(EGifPutImageDesc(gif.get(), f.left, f.top, f.width, f.height, f.interlaced, local.get()), "image");
     std::vector<int> rows;
     if (f.interlaced) {
       for (auto [start, step] : {std::pair{0, 8}, {4, 8}, {2, 4}, {1, 2}})
@@ -92,10 +100,11 @@ inline std::vector<std::uint8_t> write_gif(const GifSpec& spec) {
     }
     for (int r : rows) {
       std::vector<GifPixelType> line(f.pixels.begin() + r * f.width, f.pixels.begin() + (r + 1) * f.width);
-      if (EGifPutLine(gif, line.data(), f.width) == GIF_ERROR) fail("line");
+      check(EGifPutLine(gif.get(), line.data(), f.width), "line");
     }
   }
-  if (EGifCloseFile(gif, &error) == GIF_ERROR) throw std::runtime_error("EGifCloseFile failed");
+  // Closing writes the trailer, so it is checked rather than left to the deleter.
+  if (EGifCloseFile(gif.release(), &error) == GIF_ERROR) throw std::runtime_error("EGifCloseFile failed");
   return out;
 }
 
@@ -204,14 +213,24 @@ class RawGif {
   std::vector<std::uint8_t> bytes_;
 };
 
+struct WebpEncoderDelete {
+  void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
+};
+struct WebpPictureFree {
+  void operator()(WebPPicture* p) const { WebPPictureFree(p); }
+};
+struct WebpDataClear {
+  void operator()(WebPData* d) const { WebPDataClear(d); }
+};
+
 // An animated WebP through WebPAnimEncoder; frames are BGRA of one size.
 inline std::vector<std::uint8_t> write_animated_webp(const std::vector<cv::Mat>& frames,
                                                      const std::vector<int>& durations_ms, bool lossless = true) {
   const int w = frames.at(0).cols, h = frames.at(0).rows;
   WebPAnimEncoderOptions options;
   WebPAnimEncoderOptionsInit(&options);
-  options.allow_mixed = 0;
-  WebPAnimEncoder* encoder = WebPAnimEncoderNew(w, h, &options);
+  std::unique_ptr<WebPAnimEncoder, WebpEncoderDelete> encoder(WebPAnimEncoderNew(w, h, &options));
+  if (!encoder) throw std::runtime_error("WebPAnimEncoderNew");
   WebPConfig config;
   WebPConfigInit(&config);
   config.lossless = lossless ? 1 : 0;
@@ -220,31 +239,30 @@ inline std::vector<std::uint8_t> write_animated_webp(const std::vector<cv::Mat>&
   for (std::size_t i = 0; i < frames.size(); ++i) {
     WebPPicture picture;
     WebPPictureInit(&picture);
+    const std::unique_ptr<WebPPicture, WebpPictureFree> owned(&picture);
     picture.use_argb = 1;
     picture.width = w;
     picture.height = h;
-    WebPPictureImportBGRA(&picture, frames[i].data, static_cast<int>(frames[i].step));
-    if (!WebPAnimEncoderAdd(encoder, &picture, timestamp, &config)) throw std::runtime_error("WebPAnimEncoderAdd");
-    WebPPictureFree(&picture);
+    if (!WebPPictureImportBGRA(&picture, frames[i].data, static_cast<int>(frames[i].step)) ||
+        !WebPAnimEncoderAdd(encoder.get(), &picture, timestamp, &config))
+      throw std::runtime_error("WebPAnimEncoderAdd");
     timestamp += durations_ms.at(i);
   }
-  WebPAnimEncoderAdd(encoder, nullptr, timestamp, nullptr);
+  WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr);
   WebPData data;
   WebPDataInit(&data);
-  if (!WebPAnimEncoderAssemble(encoder, &data)) throw std::runtime_error("WebPAnimEncoderAssemble");
-  std::vector<std::uint8_t> out(data.bytes, data.bytes + data.size);
-  WebPDataClear(&data);
-  WebPAnimEncoderDelete(encoder);
-  return out;
+  const std::unique_ptr<WebPData, WebpDataClear> owned(&data);
+  if (!WebPAnimEncoderAssemble(encoder.get(), &data)) throw std::runtime_error("WebPAnimEncoderAssemble");
+  return std::vector<std::uint8_t>(data.bytes, data.bytes + data.size);
 }
 
 // A still lossless WebP.
 inline std::vector<std::uint8_t> write_still_webp(const cv::Mat& bgra) {
   std::uint8_t* output = nullptr;
   const std::size_t size = WebPEncodeLosslessBGRA(bgra.data, bgra.cols, bgra.rows, static_cast<int>(bgra.step), &output);
-  std::vector<std::uint8_t> out(output, output + size);
-  WebPFree(output);
-  return out;
+  const std::unique_ptr<std::uint8_t, decltype(&WebPFree)> owned(output, &WebPFree);
+  if (size == 0) throw std::runtime_error("WebPEncodeLosslessBGRA");
+  return std::vector<std::uint8_t>(output, output + size);
 }
 
 }  // namespace vistrel::testing

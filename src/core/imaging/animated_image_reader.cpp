@@ -40,6 +40,11 @@ const cv::Mat& AnimatedImageReader::seek(int index) {
       rewind();
       current_ = -1;
       throw ImageReadError(bad_frame_error_);
+    } catch (...) {
+      // Anything else (out of memory) leaves a half-drawn canvas: start again next time.
+      rewind();
+      current_ = -1;
+      throw;
     }
     current_ = next;
   }

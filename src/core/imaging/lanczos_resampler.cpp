@@ -89,19 +89,22 @@ void resample_horizontal(const cv::Mat& in, cv::Mat& out, int first_row, const A
   }
 }
 
-template <int CHANNELS>
+// Accumulates whole source rows into one row of sums, which vectorises well.
 void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
-  const int values = out.cols * CHANNELS;
+  const int values = out.cols * out.channels();
+  std::vector<std::int32_t> sums(static_cast<std::size_t>(values));
   for (int yy = 0; yy < out.rows; ++yy) {
     const std::int32_t* k = &c.taps[static_cast<std::size_t>(yy) * static_cast<std::size_t>(c.taps_per_output)];
     const int first = c.first[static_cast<std::size_t>(yy)] - row_offset;
     const int n = c.count[static_cast<std::size_t>(yy)];
-    std::uint8_t* dst = out.ptr<std::uint8_t>(yy);
-    for (int i = 0; i < values; ++i) {
-      std::int32_t ss = 1 << (PRECISION_BITS - 1);
-      for (int y = 0; y < n; ++y) ss += in.ptr<std::uint8_t>(first + y)[i] * k[y];
-      dst[i] = clip8(ss);
+    std::fill(sums.begin(), sums.end(), 1 << (PRECISION_BITS - 1));
+    for (int y = 0; y < n; ++y) {
+      const std::uint8_t* src = in.ptr<std::uint8_t>(first + y);
+      const std::int32_t weight = k[y];
+      for (int i = 0; i < values; ++i) sums[static_cast<std::size_t>(i)] += src[i] * weight;
     }
+    std::uint8_t* dst = out.ptr<std::uint8_t>(yy);
+    for (int i = 0; i < values; ++i) dst[i] = clip8(sums[static_cast<std::size_t>(i)]);
   }
 }
 
@@ -124,7 +127,7 @@ cv::Mat resample(const cv::Mat& image, cv::Size size) {
   }
   if (!vertical) return horizontal ? current : image.clone();
   cv::Mat out(size, image.type());
-  resample_vertical<CHANNELS>(current, out, row_offset, cy);
+  resample_vertical(current, out, row_offset, cy);
   return out;
 }
 
