@@ -163,8 +163,9 @@ TEST(GifReader, DurationsAndAnimationFromTheFile) {
   spec.frames[0].delay_cs = 7;
   spec.frames[1].delay_cs = 0;
   testing::TempDir dir;
-  testing::write_file(dir / "a.gif", std::string(reinterpret_cast<const char*>(testing::write_gif(spec).data()),
-                                                 testing::write_gif(spec).size()));
+  const auto bytes = testing::write_gif(spec);
+  testing::write_file(dir / "a.gif", std::string(bytes.begin(), bytes.end()));
+  EXPECT_THROW(open_animated_image(dir / "missing.gif"), ImageReadError);
   const auto reader = open_animated_image(dir / "a.gif");  // read from disk, not memory
   EXPECT_EQ(reader->format(), AnimatedImageFormat::gif);
   EXPECT_TRUE(reader->is_animated());
