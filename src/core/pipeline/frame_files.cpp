@@ -30,18 +30,6 @@ std::string FrameNaming::final_name() const {
   return (use_video_name ? base_name + "_final." : std::string("frame_final.")) + extension;
 }
 
-cv::Mat crop_frame(const cv::Mat& frame, const CropInfo& crop) {
-  if (!(crop.top > 0 || crop.bottom > 0 || crop.left > 0 || crop.right > 0)) return frame;
-  const int h = frame.rows;
-  const int w = frame.cols;
-  const int y0 = static_cast<int>(h * crop.top);
-  const int y1 = h - static_cast<int>(h * crop.bottom);
-  const int x0 = static_cast<int>(w * crop.left);
-  const int x1 = w - static_cast<int>(w * crop.right);
-  if (y1 <= y0 || x1 <= x0 || y0 < 0 || x0 < 0 || y1 > h || x1 > w) return frame;
-  return frame(cv::Range(y0, y1), cv::Range(x0, x1));
-}
-
 void write_file_bytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) throw fs::filesystem_error("cannot create file", path, std::error_code(errno, std::generic_category()));

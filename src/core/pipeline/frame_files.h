@@ -31,10 +31,6 @@ struct FrameNaming {
   std::string final_name() const;
 };
 
-// The region kept by a crop: rows int(H * top) .. H - int(H * bottom), columns
-// likewise; the whole frame when nothing is cropped or the region would be empty.
-cv::Mat crop_frame(const cv::Mat& frame, const CropInfo& crop);
-
 // Writes bytes to `path`; a file that could not be written completely is
 // removed. Errors carry the OS's reason.
 void write_file_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);

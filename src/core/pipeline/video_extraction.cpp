@@ -7,6 +7,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "core/dispatch/reporter.h"
+#include "core/analysis/crop_info.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/frame_files.h"
 #include "core/pipeline/run_context.h"
@@ -57,7 +58,7 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, cv::VideoC
   }
 
   const std::string name = naming.final_name();
-  auto [ok, bytes] = imencode_with_settings("." + naming.extension, crop_frame(frame, crop), context.settings,
+  auto [ok, bytes] = imencode_with_settings("." + naming.extension, _crop_pil_image_by_ratio(frame, crop), context.settings,
                                             is_animation_output);
   if (!ok) {
     reporter.log_message("log.final_frame_save_error", "エラー: 最終フレームの保存に失敗しました");
@@ -185,7 +186,7 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
                                 {"limit", *decision.frame_limit}});
           break;
         }
-        cv::Mat kept = crop_frame(frame, crop);
+        cv::Mat kept = _crop_pil_image_by_ratio(frame, crop);
         ++due_frames;
         // The writer holds the frame until it is encoded; decode the next one into a fresh buffer.
         writer.submit(std::move(kept));

@@ -1,0 +1,59 @@
+#include "core/analysis/crop_info.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vistrel {
+namespace {
+
+TEST(CropInfo, Normalisation) {
+  struct Case {
+    std::optional<CropInfo> in;
+    CropInfo out;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const std::vector<Case> cases{
+      {std::nullopt, {}},
+      {CropInfo{0.1, 0.2, 0.3, 0.4}, {0.1, 0.2, 0.3, 0.4}},
+      {CropInfo{-0.5, 1.5, 0.0, 0.0}, {0.0, 0.999 * 0.998 / 0.999, 0.0, 0.0}},
+      {CropInfo{0.6, 0.6, 0.0, 0.0}, {0.6 * 0.998 / 1.2, 0.6 * 0.998 / 1.2, 0.0, 0.0}},
+      {CropInfo{0.5, 0.499, 0.0, 0.0}, {0.5 * 0.998 / 0.999, 0.499 * 0.998 / 0.999, 0.0, 0.0}},
+      {CropInfo{0.5, 0.498, 0.7, 0.7}, {0.5, 0.498, 0.499, 0.499}},
+      {CropInfo{0.1, nan, 0.0, 0.0}, {}},
+      {CropInfo{0.1, 0.0, std::numeric_limits<double>::infinity(), 0.0}, {}},
+  };
+  for (const auto& c : cases) {
+    const CropInfo got = _normalize_crop_info(c.in);
+    EXPECT_NEAR(got.top, c.out.top, 1e-12);
+    EXPECT_NEAR(got.bottom, c.out.bottom, 1e-12);
+    EXPECT_NEAR(got.left, c.out.left, 1e-12);
+    EXPECT_NEAR(got.right, c.out.right, 1e-12);
+  }
+  EXPECT_NEAR(_normalize_crop_info(CropInfo{0.6, 0.6, 0, 0}).top, 0.499, 1e-12);
+  EXPECT_FALSE(_has_crop_info(std::nullopt));
+  EXPECT_FALSE(_has_crop_info(CropInfo{}));
+  EXPECT_FALSE(_has_crop_info(CropInfo{-0.2, 0, 0, 0}));
+  EXPECT_TRUE(_has_crop_info(CropInfo{0, 0, 0, 0.001}));
+}
+
+TEST(CropInfo, PixelRule) {
+  // int() truncates: 0.3 of 3 columns is 0, 0.3 of 10 is 3.
+  EXPECT_EQ(crop_region_by_ratio({3, 5}, CropInfo{0, 0, 0.3, 0.3}), cv::Rect(0, 0, 3, 5));
+  EXPECT_EQ(crop_region_by_ratio({10, 5}, CropInfo{0, 0, 0.3, 0.3}), cv::Rect(3, 0, 4, 5));
+  EXPECT_EQ(crop_region_by_ratio({1920, 1080}, CropInfo{0.13, 0.13, 0, 0}), cv::Rect(0, 140, 1920, 800));
+  EXPECT_EQ(crop_region_by_ratio({7, 7}, std::nullopt), cv::Rect(0, 0, 7, 7));
+  // Normalised crops always leave a row and a column, even of a tiny frame.
+  EXPECT_EQ(crop_region_by_ratio({2, 2}, CropInfo{0.9, 0.9, 0.9, 0.9}), cv::Rect(0, 0, 2, 2));
+  EXPECT_EQ(crop_region_by_ratio({1000, 1000}, CropInfo{0.9, 0.9, 0.9, 0.9}), cv::Rect(499, 499, 2, 2));
+
+  cv::Mat image(10, 10, CV_8UC4, cv::Scalar::all(0));
+  const cv::Mat cropped = _crop_pil_image_by_ratio(image, CropInfo{0.2, 0.1, 0.3, 0.3});
+  EXPECT_EQ(cropped.size(), cv::Size(4, 7));
+  EXPECT_EQ(cropped.data, image.ptr(2, 3));  // a view, not a copy
+  EXPECT_EQ(_crop_pil_image_by_ratio(image, CropInfo{}).data, image.data);
+}
+
+}  // namespace
+}  // namespace vistrel
