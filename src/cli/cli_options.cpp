@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 
+#include "core/crop/manual_crop.h"
 #include "core/encoding/site_presets.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
@@ -216,8 +217,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   if (inputs.empty()) return {std::nullopt, "no input given"};
   s.video_paths = inputs;
   if (crop) {
-    // One manual crop for every input (the whole sequence shares it).
-    for (const auto& input : inputs) s.manual_crop_settings[input] = *crop;
+    // One manual crop for every input.
+    for (const auto& input : inputs) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *crop;
   }
   return {options, {}};
 }
@@ -232,9 +233,6 @@ std::vector<std::string> unavailable_features(const std::vector<std::string>& ar
   };
   if (s.output_format == "gif" || s.output_format == "webp") missing.push_back("GIF/WebP output (-f " + s.output_format + ")");
   if (s.input_mode == InputMode::images) missing.push_back("image sequences (--images)");
-  if (s.remove_duplicates_var) missing.push_back("duplicate removal (--dedup)");
-  if (s.auto_crop_letterbox) missing.push_back("letterbox removal (--letterbox)");
-  if (!s.manual_crop_settings.empty()) missing.push_back("manual crops (--crop)");
   if (options.pause) missing.push_back("the pause for editing intermediate frames (--pause)");
   for (const char* animation_option : {"--gif-colors", "--webp-quality", "--fps", "--alpha-threshold"})
     if (given(animation_option)) missing.push_back(std::string("animation settings (") + animation_option + ")");

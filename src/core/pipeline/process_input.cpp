@@ -5,9 +5,14 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/analysis/duplicate_detection.h"
+#include "core/analysis/gif_webp_extraction.h"
+#include "core/analysis/letterbox_detectors.h"
+#include "core/crop/manual_crop.h"
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
 #include "core/encoding/site_optimization.h"
+#include "core/pipeline/crop_choice.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
@@ -27,14 +32,34 @@ std::string site_label_of(const InputMetadata& record) {
   return record.site_preset_label && !record.site_preset_label->empty() ? *record.site_preset_label : "Site";
 }
 
-// Steps that need more than this file: duplicate contexts, GIF/WebP reading,
-// letterbox detection and site optimisation of stills plug in here.
+// The input's crop and duplicate handling, then its frames: GIF and WebP
+// through the animation reader, everything else as a video.
 std::optional<InputMetadata> extract_input_frames(RunContext& context, const std::string& input_path,
                                                   const std::string& base_name) {
   Reporter& reporter = context.reporter;
+  const ProcessingSettings& settings = context.settings;
   const std::string name = file_name_of(input_path);
+  std::optional<DuplicateContext> duplicates;
+  if (settings.remove_duplicates_var) duplicates = _create_duplicate_context(settings);
+  DuplicateContext* duplicate_context = duplicates ? &*duplicates : nullptr;
+  const std::optional<CropInfo> manual = _get_manual_crop_for_media(settings.manual_crop_settings, input_path);
+
+  if (is_gif_or_webp(input_path)) {
+    reporter.log_message("log.file_type_gif_webp", "ファイル形式: GIF/WebPアニメーション");
+    reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});
+    return extract_frames_from_gif_webp(context, input_path, base_name, duplicate_context, manual, manual.has_value());
+  }
+
+  CropInfo crop;
+  if (manual) {
+    crop = *manual;
+    _log_manual_crop_applied(reporter, crop);
+  } else if (settings.auto_crop_letterbox) {
+    crop = detect_and_report_letterbox(reporter,
+                                       [&] { return detect_letterbox(path_from_text(input_path), reporter); });
+  }
   reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});
-  return extract_frames_from_video(context, input_path, base_name);
+  return extract_frames_from_video(context, input_path, base_name, crop, duplicate_context);
 }
 
 void report_site_animation_size(RunContext& context, const InputMetadata& record) {
@@ -128,6 +153,9 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   if (record.reached_limit)
     reporter.log_message("log.reached_limit", "フレーム上限に到達したため処理を終了しました。");
   record.extracted = static_cast<int>(record.paths.size());
+  if (record.inline_duplicate_checked)
+    reporter.log_message("log.duplicate_removal_complete", "✓ 重複削除完了: {removed}枚削除、{remaining}枚保存",
+                         {{"removed", record.inline_duplicate_removed}, {"remaining", record.extracted}});
 
   ProcessResult result;
   if (record.is_animation_output) {

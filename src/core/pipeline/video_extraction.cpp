@@ -8,6 +8,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/analysis/crop_info.h"
+#include "core/analysis/duplicate_detection.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/frame_files.h"
 #include "core/pipeline/run_context.h"
@@ -79,7 +80,9 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, cv::VideoC
   inputs.estimated = 1;
   inputs.duration = video.frame_count / video.fps;
   inputs.is_animation_output = is_animation_output;
-  return _build_metadata(std::move(inputs), decision, context.settings);
+  InputMetadata record = _build_metadata(std::move(inputs), decision, context.settings);
+  record.frames_read = 1;
+  return record;
 }
 
 }  // namespace
@@ -96,7 +99,7 @@ std::optional<long long> interval_step(std::string_view interval_text, std::stri
 
 std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::string& video_path,
                                                        const std::string& base_name, const CropInfo& crop,
-                                                       DuplicateContext* /*duplicates*/) {
+                                                       DuplicateContext* duplicates) {
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
   cv::VideoCapture capture;  // released when this returns, whatever happened
@@ -125,14 +128,18 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
     const FrameLimitDecision decision =
         _determine_frame_limit(is_animation_output, settings, context.translator(), &reporter);
     const bool site_optimize = decision.site_settings.has_value();
+    const std::string video_name = path_text(path_from_text(video_path).filename());
     FrameNaming naming;
     naming.folder = context.final_output_path;
     naming.base_name = base_name;
     naming.use_video_name = settings.use_video_name;
     naming.extension = is_animation_output ? "png" : (output_format == "png" ? "png" : "jpg");
 
-    if (settings.fps_mode == FPS_MODE_FINAL_FRAME)
-      return extract_final_frame(context, capture, video, naming, crop, decision, is_animation_output);
+    if (settings.fps_mode == FPS_MODE_FINAL_FRAME) {
+      auto record = extract_final_frame(context, capture, video, naming, crop, decision, is_animation_output);
+      if (record) _attach_inline_duplicate_summary(*record, duplicates);
+      return record;
+    }
 
     long long step = 1;
     if (site_optimize && decision.frame_limit) {
@@ -187,9 +194,18 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
           break;
         }
         cv::Mat kept = _crop_pil_image_by_ratio(frame, crop);
-        ++due_frames;
+        bool duplicate = false;
+        if (duplicates) {
+          try {
+            duplicate = _register_duplicate_frame_bgr(kept, *duplicates);
+          } catch (const std::exception& e) {
+            reporter.log_message("log.duplicate_check_error", "警告: 重複チェックエラー {name} - {error}",
+                                 {{"name", video_name}, {"error", e.what()}});
+          }
+        }
+        ++due_frames;  // duplicates count towards the frame limit too
         // The writer holds the frame until it is encoded; decode the next one into a fresh buffer.
-        writer.submit(std::move(kept));
+        if (!duplicate) writer.submit(std::move(kept));
         frame = cv::Mat();
       }
       ++frames_read;
@@ -221,6 +237,7 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
     inputs.duration = video.frame_count / video.fps;
     inputs.is_animation_output = is_animation_output;
     InputMetadata record = _build_metadata(std::move(inputs), decision, settings);
+    _attach_inline_duplicate_summary(record, duplicates);
     record.reached_limit = reached_limit;
     record.frames_read = frames_read;
     record.write_errors = writer.had_write_error();

@@ -21,6 +21,10 @@ std::filesystem::path user_config_dir();
 // platform's shell conventions spell them; unknown names stay as written.
 std::string expand_user_and_vars(std::string_view path);
 
+// A path spelt the way the file system compares names: unchanged on POSIX;
+// lower case with backslashes on Windows.
+std::string case_normalized_path(std::string_view path);
+
 // True when a file could be created in `dir` by this process.
 bool is_directory_writable(const std::filesystem::path& dir);
 

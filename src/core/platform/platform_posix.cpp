@@ -114,6 +114,8 @@ std::string expand_user_and_vars(std::string_view path) {
   return out;
 }
 
+std::string case_normalized_path(std::string_view path) { return std::string(path); }
+
 bool is_directory_writable(const fs::path& dir) {
   std::error_code ec;
   return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;

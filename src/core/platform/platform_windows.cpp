@@ -104,6 +104,14 @@ std::string expand_user_and_vars(std::string_view path) {
   return out;
 }
 
+std::string case_normalized_path(std::string_view path) {
+  std::wstring wide = widen(path);
+  CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
+  for (auto& c : wide)
+    if (c == L'/') c = L'\\';
+  return fs::path(wide).u8string();
+}
+
 bool is_directory_writable(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return false;

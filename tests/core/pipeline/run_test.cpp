@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "core/crop/manual_crop.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "pipeline_fixture.h"
@@ -131,6 +132,47 @@ TEST_F(ProcessingRun, AnimationFailureKeepsTheIntermediateFrames) {
   EXPECT_TRUE(reporter.logged("log.animation_generation_failed"));
   EXPECT_TRUE(reporter.logged("log.animation_failed_stills_only"));
   EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+}
+
+TEST_F(ProcessingRun, StaticVideoWithDuplicateRemovalGivesOneStill) {
+  settings.remove_duplicates_var = true;
+  settings.video_paths = {video("static.avi", {.frames = 12, .frame = [](int) { return testing::index_frame(5); }})
+                              .string()};
+  auto context = make_context();
+  EXPECT_EQ(process_all_videos(context).succeeded, 1);
+  EXPECT_TRUE(fs::exists(dir / "out" / "static" / "frame_000000.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "static" / "frame_000001.jpg"));
+  const auto lines = reporter.log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "✓ Duplicate removal finished: removed 11, kept 1"), lines.end());
+}
+
+TEST_F(ProcessingRun, LetterboxBarsAreRemovedUnlessAManualCropIsSet) {
+  const auto boxed = [](int i) {
+    cv::Mat frame(108, 192, CV_8UC3, cv::Scalar(0, 0, 0));
+    cv::Mat picture = frame(cv::Rect(0, 14, 192, 80));
+    cv::randu(picture, 40, 220);
+    cv::putText(picture, std::to_string(i), {20, 50}, cv::FONT_HERSHEY_SIMPLEX, 1.0, {255, 255, 255}, 2);
+    return frame;
+  };
+  const auto path = video("boxed.avi", {.frames = 30, .size = {192, 108}, .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'), .frame = boxed});
+  settings.auto_crop_letterbox = true;
+  settings.video_paths = {path.string()};
+  auto context = make_context();
+  process_all_videos(context);
+  EXPECT_TRUE(reporter.logged("log.letterbox_removed"));
+  const cv::Mat still = cv::imread((dir / "out" / "boxed" / "frame_000000.jpg").string());
+  EXPECT_LT(still.rows, 90);
+  EXPECT_EQ(still.cols, 192);
+
+  // A manual crop wins, without any detection.
+  testing::RecordingReporter manual_reporter(Language::en);
+  ProcessingSettings manual = settings;
+  manual.manual_crop_settings[_manual_crop_key_for_media(path.string())] = CropInfo{0.5, 0.0, 0.0, 0.0};
+  RunContext manual_context(manual, manual_reporter, stop);
+  process_all_videos(manual_context);
+  EXPECT_FALSE(manual_reporter.logged("log.letterbox_detecting"));
+  EXPECT_TRUE(manual_reporter.logged("log.manual_crop_applied"));
+  EXPECT_EQ(cv::imread((dir / "out" / "boxed_1" / "frame_000000.jpg").string()).rows, 54);
 }
 
 // A disk that fills up mid-run: the frames written so far stay, but the input
