@@ -128,6 +128,21 @@ void TerminalReporter::show_completion_dialog(const std::string& message) {
   std::fflush(stderr);
 }
 
+void TerminalReporter::prompt_intermediate_edit(const std::filesystem::path& output_folder) {
+  {
+    std::lock_guard lock(mutex_);
+    clear_bar();
+    const std::string message = tr("dialog.intermediate_edit_message",
+                                   "GIF/WEBP生成の前に中間ファイル（連番画像）を編集できます。\n"
+                                   "必要な編集が完了したら「続行」を押してください。");
+    std::fprintf(stderr, "%s\n%s\n[Enter] ", message.c_str(), output_folder.string().c_str());
+    std::fflush(stderr);
+  }
+  int c = 0;
+  while ((c = std::getchar()) != '\n' && c != EOF) {
+  }
+}
+
 void TerminalReporter::finish() {
   std::lock_guard lock(mutex_);
   clear_bar();

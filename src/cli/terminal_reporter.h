@@ -39,6 +39,8 @@ class TerminalReporter : public Reporter {
                                std::string_view default_title, std::string_view default_message,
                                const TextArgs& args) override;
   void show_completion_dialog(const std::string& message) override;
+  // Waits for Enter on the terminal.
+  void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
 
   // Removes the progress bar line before the program ends.
   void finish();

@@ -1,6 +1,7 @@
 // A Reporter that records every call, for tests that check what the core reported.
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,7 +13,7 @@ namespace vistrel::testing {
 
 struct ReportEvent {
   enum class Kind { progress, progress_busy, controls, status_text, overall_status, status, log, box_info,
-                    box_warning, box_error, completion_dialog, output_result };
+                    box_warning, box_error, completion_dialog, output_result, intermediate_edit };
   Kind kind;
   std::string key;   // message key (empty when the call had none)
   std::string text;  // the text as it would be shown
@@ -68,6 +69,13 @@ class RecordingReporter : public Reporter {
   void show_completion_dialog(const std::string& message) override {
     add({ReportEvent::Kind::completion_dialog, "", message, {}, {}, {}});
   }
+  void prompt_intermediate_edit(const std::filesystem::path& output_folder) override {
+    add({ReportEvent::Kind::intermediate_edit, "", output_folder.string(), {}, {}, {}});
+    if (on_intermediate_edit) on_intermediate_edit(output_folder);
+  }
+  // What the "user" does to the frames while the pause is shown.
+  std::function<void(const std::filesystem::path&)> on_intermediate_edit;
+
   void show_output_result(const std::filesystem::path& file, const InputMetadata&, int output_count) override {
     add({ReportEvent::Kind::output_result, "", file.string(), {}, static_cast<double>(output_count), {}});
   }

@@ -69,6 +69,9 @@ class Reporter {
 
   // The end-of-run dialog with the run's summary; waits until it is closed.
   virtual void show_completion_dialog(const std::string& message) = 0;
+  // The pause in which the user may edit an input's intermediate frames in
+  // `output_folder`; returns when the user continues (or the window is gone).
+  virtual void prompt_intermediate_edit(const std::filesystem::path& output_folder) = 0;
   // The file an input produced, for the output result pane; reporters
   // without such a pane ignore it.
   virtual void show_output_result(const std::filesystem::path& /*file*/, const InputMetadata& /*record*/,

@@ -13,6 +13,7 @@
 #include "core/encoding/animation_driver.h"
 #include "core/encoding/site_optimization.h"
 #include "core/pipeline/crop_choice.h"
+#include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
@@ -156,6 +157,20 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   if (record.inline_duplicate_checked)
     reporter.log_message("log.duplicate_removal_complete", "✓ 重複削除完了: {removed}枚削除、{remaining}枚保存",
                          {{"removed", record.inline_duplicate_removed}, {"remaining", record.extracted}});
+
+  if (record.is_animation_output && settings.pause_after_animation) {
+    reporter.set_status_message("status.waiting_edit", "中間ファイルの編集を待機しています...");
+    reporter.log_message("log.waiting_intermediate_edit", "中間ファイルの編集待ち: 連番画像を調整後に続行してください。");
+    prompt_intermediate_edit(context, record);
+    if (_validate_intermediate_frames(context, record).empty()) {
+      reporter.log_message("log.intermediate_missing_skip",
+                           "警告: 中間ファイルが存在しないためアニメーション生成をスキップします。");
+      return _process_failure("no intermediate frames left");
+    }
+    reporter.set_status_message("status.generating_animation", "{name} からアニメーションを生成中...",
+                                {{"name", file_name_of(input_path)}});
+    reporter.log_message("log.intermediate_edit_complete", "中間ファイルの編集が完了しました。アニメーション生成を再開します。");
+  }
 
   ProcessResult result;
   if (record.is_animation_output) {

@@ -110,6 +110,22 @@ void UiReporter::show_completion_dialog(const std::string& message) {
       true);
 }
 
+void UiReporter::prompt_intermediate_edit(const std::filesystem::path& output_folder) {
+  const QString title = qt_text(tr("dialog.intermediate_edit_title", "中間ファイルの編集"));
+  const QString message = qt_text(tr("dialog.intermediate_edit_message",
+                                     "GIF/WEBP生成の前に中間ファイル（連番画像）を編集できます。\n"
+                                     "必要な編集が完了したら「続行」を押してください。"));
+  queue_->_dispatch_ui(
+      [this, output_folder, title, message] {
+        if (intermediate_edit_dialog) {
+          intermediate_edit_dialog(output_folder);
+        } else {
+          exec_modal(new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, widgets_.root));
+        }
+      },
+      true);
+}
+
 std::string UiReporter::messagebox_info(std::string_view title_key, std::string_view message_key,
                                         std::string_view default_title, std::string_view default_message,
                                         const TextArgs& args) {

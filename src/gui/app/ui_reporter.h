@@ -56,6 +56,9 @@ class UiReporter : public Reporter {
                                const TextArgs& args) override;
 
   void show_completion_dialog(const std::string& message) override;
+  void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
+  // Who shows the intermediate-edit dialog on the UI thread (a plain box until set).
+  std::function<void(const std::filesystem::path&)> intermediate_edit_dialog;
   // Who shows the completion dialog on the UI thread (a plain box until set).
   std::function<void(const std::string&)> completion_dialog;
 
