@@ -14,7 +14,7 @@ struct CropInfo {
   double right = 0.0;
 };
 
-// Manual crops by input path.
+// Manual crops by crop key (core/crop/manual_crop_assignments.h).
 using ManualCropMap = std::map<std::string, CropInfo>;
 
 }  // namespace vistrel
