@@ -24,7 +24,7 @@ QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
   group->setObjectName("file_group");
   auto* column = new QVBoxLayout(group);
   column->setContentsMargins(10, 10, 10, 10);
-  column->setSpacing(3);
+  column->setSpacing(2);
 
   auto* zone = new InputDropZone(group);
   zone->setObjectName("list_area");

@@ -22,7 +22,7 @@ QGroupBox* section_group(QWidget* parent, const QString& title) {
   // The caption sits on the frame's top line, as labelled frames draw it,
   // rather than on a line of its own above the frame.
   group->setStyleSheet(QStringLiteral(
-      "QGroupBox { border: 1px solid #b8b8b8; border-radius: 3px; margin-top: 0.55em; padding-top: 0.45em; }"
+      "QGroupBox { border: 1px solid #b8b8b8; border-radius: 3px; margin-top: 0.5em; padding-top: 0.2em; }"
       "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 8px; padding: 0 3px; }"));
   return group;
 }
@@ -45,7 +45,7 @@ void build_action_row(VideoFrameExtractor& app, QWidget* frame, QVBoxLayout* lef
   left->addLayout(actions);
 
   auto* lines = new QVBoxLayout;
-  lines->setSpacing(2);
+  lines->setSpacing(0);
   left->addLayout(lines);
   auto* overall = layout::label(frame, text_of(app, "label.status_ready", "準備完了"), "overall_status_label");
   overall->setFont(app.fonts.emphasis);

@@ -17,7 +17,7 @@ namespace {
 const QColor HINT_GREY(0x66, 0x66, 0x66);
 // Rows of a section sit close together, so that the whole left column fits the
 // window's minimum height.
-constexpr int ROW_SPACING = 3;
+constexpr int ROW_SPACING = 2;
 
 QVBoxLayout* group_column(QGroupBox* group) {
   auto* column = new QVBoxLayout(group);
