@@ -33,6 +33,7 @@ void build_action_row(VideoFrameExtractor& app, QWidget* frame, QVBoxLayout* lef
   MainWindowWidgets& w = app.widgets;
   auto* actions = new QHBoxLayout;
   actions->setContentsMargins(0, 20, 0, 20);
+  actions->setSpacing(10);
   actions->addStretch(1);
   auto* extract = layout::button(frame, text_of(app, "button.start_extraction", "処理開始"), 0, "extract_button");
   extract->setDefault(true);  // the accent button

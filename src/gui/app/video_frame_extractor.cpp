@@ -12,6 +12,7 @@
 #include "core/platform/platform.h"
 #include "core/inputs/open_folder.h"
 #include "core/settings/config_readers.h"
+#include "gui/app/toolkit_translation.h"
 #include "gui/inputs/drag_and_drop.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/options/option_controls.h"
@@ -38,6 +39,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   settings_path = paths.settings_path;
   language = load_language_setting(settings_path);
   translator = Translator(language);
+  install_toolkit_translation(language);
 
   root->setWindowTitle(qt_text(translator.tr("app.window_title", "Vistrel v" + std::string(APP_VERSION),
                                              {{"version", std::string(APP_VERSION)}})));
