@@ -8,6 +8,13 @@ namespace {
 
 bool carries_paths(const QMimeData* data) { return data && (data->hasUrls() || data->hasText()); }
 
+// A drop only reads the paths: it is always taken as a copy, so that no source
+// ever deletes the user's files thinking they were moved here.
+void accept_as_copy(QDropEvent* event) {
+  event->setDropAction(Qt::CopyAction);
+  event->accept();
+}
+
 }  // namespace
 
 InputDropZone::InputDropZone(QWidget* parent) : QWidget(parent), column_(new QVBoxLayout(this)) {
@@ -18,12 +25,12 @@ InputDropZone::InputDropZone(QWidget* parent) : QWidget(parent), column_(new QVB
 
 void InputDropZone::dragEnterEvent(QDragEnterEvent* event) {
   if (!carries_paths(event->mimeData())) return event->ignore();
-  event->acceptProposedAction();
+  accept_as_copy(event);
   if (on_drag_enter) on_drag_enter();
 }
 
 void InputDropZone::dragMoveEvent(QDragMoveEvent* event) {
-  if (carries_paths(event->mimeData())) event->acceptProposedAction();
+  if (carries_paths(event->mimeData())) accept_as_copy(event);
   else event->ignore();
 }
 
@@ -33,7 +40,7 @@ void InputDropZone::dragLeaveEvent(QDragLeaveEvent* event) {
 }
 
 void InputDropZone::dropEvent(QDropEvent* event) {
-  event->acceptProposedAction();
+  accept_as_copy(event);
   if (on_drop) on_drop(event->mimeData());
 }
 

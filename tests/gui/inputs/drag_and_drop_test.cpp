@@ -24,12 +24,17 @@ QColor list_background(const AppUnderTest& t) { return t.w().video_listbox->pale
 void drop(AppUnderTest& t, QMimeData* data) {
   InputDropZone* zone = t.w().list_area;
   const QPoint middle = zone->rect().center();
-  QDragEnterEvent enter(middle, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  // A file manager proposing a move gets a copy: nothing may delete the source.
+  QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  enter.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(zone, &enter);
   QVERIFY(enter.isAccepted());
+  QCOMPARE(enter.dropAction(), Qt::CopyAction);
   QCOMPARE(list_background(t), QColor(0xE6, 0xF3, 0xFF));
-  QDropEvent dropped(middle, Qt::CopyAction, data, Qt::LeftButton, Qt::NoModifier);
+  QDropEvent dropped(middle, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
+  dropped.setDropAction(Qt::MoveAction);
   QApplication::sendEvent(zone, &dropped);
+  QCOMPARE(dropped.dropAction(), Qt::CopyAction);
   QCOMPARE(list_background(t), QColor(Qt::white));
   delete data;
 }
@@ -72,7 +77,7 @@ class DragAndDropTest : public QObject {
     t.file("seq/f10.png");
     t.file("seq/f9.png");
     t->input_controls->ask_yes_no = [](const QString&, const QString&) { return true; };
-    drop(t, text("{" + t.path("seq") + "}"));
+    drop(t, text(std::string("{").append(t.path("seq")).append("}")));
     QCOMPARE(t->video_paths, (Paths{t.path("seq/f9.png"), t.path("seq/f10.png")}));
     QCOMPARE(t->last_image_dir, std::filesystem::path(t.path("seq")));
     QVERIFY(t.log().endsWith("Added 2 file(s) from drag and drop.\n"));
