@@ -68,7 +68,7 @@ QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
   QObject::connect(add_images, &QPushButton::clicked, group, [&inputs] { inputs.select_images(); });
   QObject::connect(remove, &QPushButton::clicked, group, [&inputs] { inputs.remove_selected_inputs(); });
   QObject::connect(clear, &QPushButton::clicked, group, [&inputs] { inputs.clear_videos(); });
-  // The crop dialog connects itself to this button.
+  // Crop Settings opens the manual crop dialog, which is wired up where that dialog is built.
   w.add_videos_button = add_videos;
   w.add_images_button = add_images;
   w.clear_selection_button = remove;
