@@ -12,7 +12,7 @@ packages=(
   libgif-dev libwebp-dev libimagequant-dev
   libcurl4-openssl-dev libzip-dev libsodium-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
-  fonts-noto-cjk
+  fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ffmpeg webp gifsicle hyperfine time)

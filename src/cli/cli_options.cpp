@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "core/crop/manual_crop.h"
+#include "core/crop/manual_crop_assignments.h"
 #include "core/encoding/site_presets.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"

@@ -21,7 +21,7 @@ struct CropInfo {
   bool operator==(const CropInfo&) const = default;
 };
 
-// Manual crops by input path.
+// Manual crops by crop key (core/crop/manual_crop_assignments.h).
 using ManualCropMap = std::map<std::string, CropInfo>;
 
 // Each fraction clamped to 0..0.999; an opposite pair summing to 0.999 or

@@ -21,10 +21,6 @@ std::filesystem::path user_config_dir();
 // platform's shell conventions spell them; unknown names stay as written.
 std::string expand_user_and_vars(std::string_view path);
 
-// A path spelt the way the file system compares names: unchanged on POSIX;
-// lower case with backslashes on Windows.
-std::string case_normalized_path(std::string_view path);
-
 // True when a file could be created in `dir` by this process.
 bool is_directory_writable(const std::filesystem::path& dir);
 
@@ -40,6 +36,17 @@ std::optional<bool> system_ui_language_is_japanese();
 // The name of the process's current locale ("ja_JP.UTF-8", "Japanese_Japan"),
 // as the C library would choose it from the environment; empty when unknown.
 std::string current_locale_name();
+
+// Hands a folder to the desktop's file manager without waiting for it: the
+// shell on Windows, `open` on macOS, `xdg-open` elsewhere, started directly
+// (never through a command shell) with the path as its one argument. False,
+// with `error` saying why, when the opener could not be started; what the
+// opener does afterwards is not examined.
+bool open_in_file_manager(const std::filesystem::path& folder, std::string* error = nullptr);
+
+// A path spelled the way the file system compares names: lower case with
+// backslashes on Windows, unchanged elsewhere.
+std::string normcase(std::string_view path);
 
 // Groups the program's windows under their own taskbar entry where the OS has
 // such a notion; false when it does not or the call failed.

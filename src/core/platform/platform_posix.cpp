@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <pwd.h>
 #include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,8 +16,11 @@
 #include <memory>
 #include <typeinfo>
 #include <system_error>
+#include <thread>
 
 #include "core/platform/platform.h"
+
+extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -27,6 +32,23 @@ std::string errno_text(int code) { return std::error_code(code, std::generic_cat
 bool is_name_char(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+
+// posix_spawn attributes, destroyed with their owner.
+class SpawnAttributes {
+ public:
+  SpawnAttributes() { ok_ = ::posix_spawnattr_init(&attributes_) == 0; }
+  ~SpawnAttributes() {
+    if (ok_) ::posix_spawnattr_destroy(&attributes_);
+  }
+  SpawnAttributes(const SpawnAttributes&) = delete;
+  SpawnAttributes& operator=(const SpawnAttributes&) = delete;
+  bool ok() const { return ok_; }
+  posix_spawnattr_t* get() { return &attributes_; }
+
+ private:
+  posix_spawnattr_t attributes_;
+  bool ok_ = false;
+};
 
 std::atomic<int> g_signal_write_fd{-1};
 int g_signal_read_fd = -1;
@@ -114,8 +136,6 @@ std::string expand_user_and_vars(std::string_view path) {
   return out;
 }
 
-std::string case_normalized_path(std::string_view path) { return std::string(path); }
-
 bool is_directory_writable(const fs::path& dir) {
   std::error_code ec;
   return fs::is_directory(dir, ec) && ::access(dir.c_str(), W_OK | X_OK) == 0;
@@ -188,6 +208,52 @@ std::string current_locale_name() {
   }
   return {};
 }
+
+bool open_in_file_manager(const fs::path& folder, std::string* error) {
+#ifdef __APPLE__
+  const char* opener = "open";
+#else
+  const char* opener = "xdg-open";
+#endif
+  std::string program = opener;
+  std::string argument = folder.string();
+  char* argv[] = {program.data(), argument.data(), nullptr};
+
+  SpawnAttributes attributes;
+  if (!attributes.ok()) {
+    if (error) *error = errno_text(ENOMEM);
+    return false;
+  }
+  // The opener starts in a session of its own, with the default signal
+  // dispositions and mask, so that our termination handling is not its own.
+  sigset_t no_signals;
+  sigset_t all_signals;
+  sigemptyset(&no_signals);
+  sigfillset(&all_signals);
+  ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
+  ::posix_spawnattr_setsigdefault(attributes.get(), &all_signals);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef POSIX_SPAWN_SETSID
+  flags |= POSIX_SPAWN_SETSID;
+#endif
+  ::posix_spawnattr_setflags(attributes.get(), flags);
+
+  pid_t pid = 0;
+  const int result = ::posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv, environ);
+  if (result != 0) {
+    if (error) *error = program + ": " + errno_text(result);
+    return false;
+  }
+  // Nobody waits for the opener's verdict, but its exit must be collected.
+  std::thread([pid] {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
+  return true;
+}
+
+std::string normcase(std::string_view path) { return std::string(path); }
 
 bool set_app_user_model_id(std::string_view) { return false; }
 

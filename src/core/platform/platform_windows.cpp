@@ -1,5 +1,6 @@
 // Windows side of the platform layer.
 #include <windows.h>
+#include <shellapi.h>
 #include <shobjidl.h>
 
 #include <atomic>
@@ -104,14 +105,6 @@ std::string expand_user_and_vars(std::string_view path) {
   return out;
 }
 
-std::string case_normalized_path(std::string_view path) {
-  std::wstring wide = widen(path);
-  CharLowerBuffW(wide.data(), static_cast<DWORD>(wide.size()));
-  for (auto& c : wide)
-    if (c == L'/') c = L'\\';
-  return fs::path(wide).u8string();
-}
-
 bool is_directory_writable(const fs::path& dir) {
   std::error_code ec;
   if (!fs::is_directory(dir, ec)) return false;
@@ -162,6 +155,23 @@ std::optional<bool> system_ui_language_is_japanese() {
 std::string current_locale_name() {
   const char* name = std::setlocale(LC_CTYPE, nullptr);
   return name ? name : "";
+}
+
+bool open_in_file_manager(const fs::path& folder, std::string* error) {
+  const auto result = reinterpret_cast<INT_PTR>(
+      ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
+  if (result > 32) return true;
+  if (error) *error = std::system_category().message(static_cast<int>(result));
+  return false;
+}
+
+std::string normcase(std::string_view path) {
+  std::string out(path);
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+    else if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
 }
 
 bool set_app_user_model_id(std::string_view id) {

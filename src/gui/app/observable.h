@@ -1,6 +1,9 @@
 // An option value that widgets and handlers share. Writing it notifies its
 // observers, the last registered first; a handler that writes the value it is
 // handling does not notify that value's observers again.
+//
+// Widgets that show the value are bound as views: they follow every write,
+// also one made while the observers run, and before the observers see it.
 #pragma once
 
 #include <functional>
@@ -13,6 +16,8 @@ template <class T>
 class Observable {
  public:
   using Observer = std::function<void()>;
+  // Shows the current value; answers false once its widget is gone, which unbinds it.
+  using View = std::function<bool()>;
 
   explicit Observable(T value = T{}) : value_(std::move(value)) {}
   Observable(const Observable&) = delete;
@@ -20,9 +25,11 @@ class Observable {
 
   const T& get() const { return value_; }
 
-  void set(T value) {
+  // True when the observers ran; false when the write came from one of them.
+  bool set(T value) {
     value_ = std::move(value);
-    if (notifying_) return;
+    refresh_views();
+    if (notifying_) return false;
     notifying_ = true;
     struct Reset {
       bool& flag;
@@ -31,13 +38,29 @@ class Observable {
     // Copy: an observer may register another while we walk the list.
     const auto observers = observers_;
     for (auto it = observers.rbegin(); it != observers.rend(); ++it) (*it)();
+    return true;
   }
 
   void observe(Observer observer) { observers_.push_back(std::move(observer)); }
 
+  // Binds a view and shows the current value in it at once.
+  void bind(View view) {
+    if (view()) views_.push_back(std::move(view));
+  }
+
  private:
+  void refresh_views() {
+    // Copy: showing a value may bind or drop views.
+    const auto views = views_;
+    std::vector<View> alive;
+    for (const auto& view : views)
+      if (view()) alive.push_back(view);
+    if (views_.size() == views.size()) views_ = std::move(alive);
+  }
+
   T value_;
   std::vector<Observer> observers_;
+  std::vector<View> views_;
   bool notifying_ = false;
 };
 

@@ -1,12 +1,5 @@
 // Starting and stopping a run from the window; the run itself is the core's.
-#include <QAbstractButton>
-#include <QAbstractItemView>
-#include <QAbstractSlider>
-#include <QAbstractSpinBox>
-#include <QComboBox>
-#include <QLineEdit>
 #include <QPushButton>
-#include <functional>
 #include <thread>
 
 #include "core/pipeline/run.h"
@@ -47,38 +40,6 @@ ProcessingSettings VideoFrameExtractor::_capture_processing_settings() const {
   s.webp_fps_value = v.webp_fps_value.get();
   s.gif_alpha_threshold = v.gif_alpha_threshold.get();
   return s;
-}
-
-void VideoFrameExtractor::_set_processing_ui_locked(bool locked) {
-  if (!locked) {
-    for (auto it = _processing_locked_widget_states.rbegin(); it != _processing_locked_widget_states.rend(); ++it)
-      if (it->first) it->first->setEnabled(it->second);
-    _processing_locked_widget_states.clear();
-    return;
-  }
-  if (!_processing_locked_widget_states.empty() || !root) return;
-  const ReportingWidgets& keep = widgets.reporting;
-  auto exempt = [&](QWidget* w) {
-    return w == keep.extract_button || w == keep.stop_button || w == keep.progress || w == keep.result_text;
-  };
-  auto is_control = [](QWidget* w) {
-    return qobject_cast<QAbstractButton*>(w) || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) ||
-           qobject_cast<QAbstractSpinBox*>(w) || qobject_cast<QAbstractSlider*>(w) ||
-           qobject_cast<QAbstractItemView*>(w);
-  };
-  std::function<void(QWidget*)> walk = [&](QWidget* parent) {
-    for (QObject* child : parent->children()) {
-      auto* w = qobject_cast<QWidget*>(child);
-      if (!w || exempt(w)) continue;
-      if (is_control(w)) {
-        _processing_locked_widget_states.emplace_back(w, !w->testAttribute(Qt::WA_ForceDisabled));
-        w->setEnabled(false);
-      } else {
-        walk(w);
-      }
-    }
-  };
-  walk(root);
 }
 
 void VideoFrameExtractor::start_extraction() {

@@ -97,31 +97,17 @@ std::string UiReporter::show_box(BoxKind kind, std::string_view title_key, std::
 }
 
 void UiReporter::show_completion_dialog(const std::string& message) {
-  const QString title = qt_text(tr("dialog.complete_title", "全処理完了"));
   queue_->_dispatch_ui(
-      [this, message, title] {
-        if (completion_dialog) {
-          completion_dialog(message);
-        } else {
-          exec_modal(new QMessageBox(QMessageBox::Information, title, qt_text(message), QMessageBox::Ok,
-                                     widgets_.root));
-        }
+      [this, message] {
+        if (completion_dialog) completion_dialog(message);
       },
       true);
 }
 
 void UiReporter::prompt_intermediate_edit(const std::filesystem::path& output_folder) {
-  const QString title = qt_text(tr("dialog.intermediate_edit_title", "中間ファイルの編集"));
-  const QString message = qt_text(tr("dialog.intermediate_edit_message",
-                                     "GIF/WEBP生成の前に中間ファイル（連番画像）を編集できます。\n"
-                                     "必要な編集が完了したら「続行」を押してください。"));
   queue_->_dispatch_ui(
-      [this, output_folder, title, message] {
-        if (intermediate_edit_dialog) {
-          intermediate_edit_dialog(output_folder);
-        } else {
-          exec_modal(new QMessageBox(QMessageBox::Information, title, message, QMessageBox::Ok, widgets_.root));
-        }
+      [this, output_folder] {
+        if (intermediate_edit_dialog) intermediate_edit_dialog(output_folder);
       },
       true);
 }

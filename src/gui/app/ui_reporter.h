@@ -57,9 +57,8 @@ class UiReporter : public Reporter {
 
   void show_completion_dialog(const std::string& message) override;
   void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
-  // Who shows the intermediate-edit dialog on the UI thread (a plain box until set).
   std::function<void(const std::filesystem::path&)> intermediate_edit_dialog;
-  // Who shows the completion dialog on the UI thread (a plain box until set).
+  // Who shows the run's dialogs on the UI thread; the window sets them.
   std::function<void(const std::string&)> completion_dialog;
 
   // Empties the processing log (UI thread).

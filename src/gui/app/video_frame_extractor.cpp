@@ -11,7 +11,13 @@
 #include "core/platform/app_identity.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
+#include "core/inputs/open_folder.h"
 #include "core/settings/config_readers.h"
+#include "gui/app/toolkit_translation.h"
+#include "gui/inputs/drag_and_drop.h"
+#include "gui/inputs/input_controls.h"
+#include "gui/options/option_controls.h"
+#include "gui/options/site_controls.h"
 
 namespace fs = std::filesystem;
 
@@ -34,6 +40,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   settings_path = paths.settings_path;
   language = load_language_setting(settings_path);
   translator = Translator(language);
+  install_toolkit_translation(language);
 
   root->setWindowTitle(qt_text(translator.tr("app.window_title", "Vistrel v" + std::string(APP_VERSION),
                                              {{"version", std::string(APP_VERSION)}})));
@@ -51,14 +58,25 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   last_output_dir = _valid_existing_dir(loaded.last_output_dir, output_folder);
 
   option_values = std::make_unique<OptionValues>(loaded, language);
-
-  widgets = setup_ui(root, fonts, translator);
   reporter = std::make_unique<UiReporter>(translator, ui_queue);
+  option_controls = std::make_unique<OptionControls>(*this);
+  site_controls = std::make_unique<SiteControls>(*this);
+  input_controls = std::make_unique<InputListControls>(*this);
+  drag_and_drop = std::make_unique<DragAndDrop>(*this);
+
+  setup_ui(*this);
   reporter->attach(widgets.reporting);
+  reporter->completion_dialog = [this](const std::string& message) { show_completion_dialog(message); };
+  reporter->intermediate_edit_dialog = [this](const std::filesystem::path& folder) {
+    show_intermediate_edit_dialog(path_text(folder));
+  };
   connect(widgets.reporting.extract_button, &QPushButton::clicked, this, [this] { start_extraction(); });
   connect(widgets.reporting.stop_button, &QPushButton::clicked, this, [this] { stop_extraction(); });
+  add_event_listeners();
+  drag_and_drop->setup_drag_and_drop();
 
   center_window();
+  option_controls->update_interval_info();
   _process_ui_queue();
   root->installEventFilter(this);
   watch_termination_requests();
@@ -103,9 +121,15 @@ void VideoFrameExtractor::_process_ui_queue() {
     return;
   }
   // Single shot, re-armed after each drain: a modal dialog opened by a callback
-  // holds the drain, so later entries run after it closes, in order.
+  // holds the drain, so later entries run after it closes, in order. The timer
+  // belongs to this object, so it cannot fire into an application object that
+  // is gone while its window lives on.
   QTimer::singleShot(_ui_queue_poll_ms, this, [this] { _process_ui_queue(); });
 }
+
+void VideoFrameExtractor::check_ready() { input_controls->check_ready(); }
+
+bool VideoFrameExtractor::open_folder(const std::string& path) { return vistrel::open_folder(path, *reporter); }
 
 bool VideoFrameExtractor::save_app_settings() const {
   if (!option_values) return false;

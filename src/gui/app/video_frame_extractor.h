@@ -19,10 +19,15 @@
 #include "core/settings/app_paths.h"
 #include "core/settings/app_settings.h"
 #include "core/text/tr.h"
+#include "gui/app/control_lock.h"
 #include "gui/app/fonts.h"
 #include "gui/app/main_window_layout.h"
 #include "gui/app/option_values.h"
 #include "gui/app/ui_reporter.h"
+#include "gui/inputs/drag_and_drop.h"
+#include "gui/inputs/input_controls.h"
+#include "gui/options/option_controls.h"
+#include "gui/options/site_controls.h"
 
 namespace vistrel::gui {
 
@@ -51,9 +56,6 @@ class VideoFrameExtractor : public QObject {
   void start_extraction();
   void stop_extraction();
   ProcessingSettings _capture_processing_settings() const;
-  // Disables every control during a run and gives each its own state back afterwards.
-  void _set_processing_ui_locked(bool locked);
-  std::vector<std::pair<QPointer<QWidget>, bool>> _processing_locked_widget_states;
 
   // The input list, the output-folder chooser and drops refuse to act while true.
   bool _is_processing_running() const { return processing_settings.has_value(); }
@@ -85,6 +87,30 @@ class VideoFrameExtractor : public QObject {
   std::unique_ptr<OptionValues> option_values;
   MainWindowWidgets widgets;
   std::unique_ptr<UiReporter> reporter;
+
+  // ---- Main window: option controls, input list, drops, run locking and dialogs ----
+  // The parts that keep the controls consistent, own the input list and take drops.
+  std::unique_ptr<OptionControls> option_controls;
+  std::unique_ptr<SiteControls> site_controls;
+  std::unique_ptr<InputListControls> input_controls;
+  std::unique_ptr<DragAndDrop> drag_and_drop;
+  LockedWidgetStates _processing_locked_widget_states;
+  // The file the output result pane shows; empty while it shows none.
+  std::string output_result_current_path;
+
+  // Connects the option values to their handlers and runs them once for the loaded settings.
+  void add_event_listeners();
+  // Enables Start when the input list and the output folder are both set.
+  void check_ready();
+  // Opens a folder in the file manager; error boxes for a missing folder or a failure. Any thread.
+  bool open_folder(const std::string& path);
+  // Disables every control except Start, Stop, the progress bar, the log and the two
+  // open-folder buttons; unlocking gives each control its own earlier state back.
+  // Any thread: runs on the UI thread and waits for it.
+  void _set_processing_ui_locked(bool locked);
+  // Any thread; each returns when the user has closed the dialog.
+  void show_completion_dialog(const std::string& message);
+  void show_intermediate_edit_dialog(const std::string& output_folder_of_input);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "core/crop/manual_crop.h"
+#include "core/crop/manual_crop_assignments.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "pipeline_fixture.h"

@@ -61,6 +61,11 @@ class ApplicationTest : public QObject {
     windows.clear();
     env.reset();
     dir.reset();
+    // Closing the window ends the event loops for good (QCoreApplication::exit
+    // without a running exec() leaves every later modal loop returning at once);
+    // a short exec() of our own clears that for the tests that follow.
+    QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+    QCoreApplication::exec();
   }
 
   void startsInTheDetectedLanguageAndWritesItAtOnce() {

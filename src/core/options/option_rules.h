@@ -1,0 +1,81 @@
+// Which option controls are offered for the current input mode, processing
+// method, output format and posting site, and which values must give way.
+// The window applies the result; nothing here touches a control.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/encoding/site_settings.h"
+#include "core/inputs/input_mode.h"
+
+namespace vistrel {
+
+// The largest custom animation frame rate offered.
+inline constexpr int MANUAL_ANIMATION_MAX_FPS = 50;
+
+// A text to show: message key and Japanese default.
+struct MessageRef {
+  std::string_view key;
+  std::string_view japanese;
+  friend bool operator==(const MessageRef&, const MessageRef&) = default;
+};
+
+enum class HintColour { green, blue };
+
+struct OptionState {
+  std::optional<InputMode> input_mode;  // absent while the list is empty
+  int fps_mode = FPS_MODE_NORMAL;
+  std::string output_format;
+  // The active site settings record; absent outside "Optimize for Posting".
+  std::optional<SiteSettings> site_settings;
+  std::string interval_unit = "frame";
+  std::string frame_interval_value;
+};
+
+// The per-format detail rows: a label and a read-only choice, an optional
+// hint, and for animations a frame-rate row.
+struct OutputDetails {
+  MessageRef label;
+  std::vector<std::string> choices;
+  std::string default_choice;  // replaces a value that is not offered
+  std::optional<MessageRef> hint;
+  bool hint_small = false;
+  bool frame_rate_row = false;
+  // An image sequence has no automatic frame rate: "Custom" is fixed.
+  bool frame_rate_fixed_custom = false;
+};
+
+struct OptionControlPlan {
+  // A value to write before the rest applies: the method gives way first
+  // (an image sequence has no "Final Frame Only"), then the format.
+  std::optional<int> forced_fps_mode;
+  std::optional<std::string> forced_output_format;
+
+  std::vector<std::string> permitted_formats;
+  bool final_frame_enabled = true;  // when false, the "still-image output only" hint shows
+  bool site_options_shown = false;
+  bool manual_site_shown = false;
+  bool interval_rows_shown = true;   // unit, interval and quick rows
+  bool interval_controls_enabled = true;  // interval entry and unit radio buttons
+  bool quick_buttons_enabled = false;
+  MessageRef interval_unit_text;
+  MessageRef interval_hint;
+  HintColour interval_hint_colour = HintColour::blue;
+  std::optional<OutputDetails> details;  // absent for a format that is none of the four
+  bool animation_row_shown = false;
+  bool alpha_option_shown = false;  // the GIF transparency threshold
+};
+
+// `auto_label` is the "Auto" choice in the UI language.
+OptionControlPlan decide_option_controls(const OptionState& state, std::string_view auto_label);
+
+// A format change under "Final Frame Only" to an animation format gives way to jpg.
+std::optional<std::string> format_forced_by_method(int fps_mode, std::string_view format);
+
+// The interval text a quick preset writes: 0.5 -> "0.5", 2 -> "2".
+std::string seconds_text(double seconds);
+
+}  // namespace vistrel

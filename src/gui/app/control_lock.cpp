@@ -1,0 +1,67 @@
+#include "gui/app/control_lock.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <algorithm>
+
+#include "gui/app/video_frame_extractor.h"
+
+namespace vistrel::gui {
+namespace {
+
+bool is_control(const QWidget* widget) {
+  return qobject_cast<const QAbstractButton*>(widget) || qobject_cast<const QLineEdit*>(widget) ||
+         qobject_cast<const QComboBox*>(widget) || qobject_cast<const QAbstractSpinBox*>(widget) ||
+         qobject_cast<const QAbstractSlider*>(widget) || qobject_cast<const QAbstractItemView*>(widget) ||
+         qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
+}
+
+void lock_below(QWidget* parent, const std::vector<QWidget*>& never_touched, LockedWidgetStates& states) {
+  for (QObject* child : parent->children()) {
+    auto* widget = qobject_cast<QWidget*>(child);
+    // Dialogs are windows of their own, not part of this one.
+    if (!widget || widget->isWindow()) continue;
+    if (std::find(never_touched.begin(), never_touched.end(), widget) != never_touched.end()) continue;
+    if (is_control(widget)) {
+      // A control's inner parts follow it.
+      states.push_back({widget, !widget->testAttribute(Qt::WA_Disabled)});
+      widget->setEnabled(false);
+    } else {
+      lock_below(widget, never_touched, states);
+    }
+  }
+}
+
+}  // namespace
+
+void set_controls_locked(QWidget* root, const std::vector<QWidget*>& never_touched, LockedWidgetStates& states,
+                         bool locked) {
+  if (locked) {
+    if (!states.empty() || !root) return;
+    lock_below(root, never_touched, states);
+    return;
+  }
+  for (auto it = states.rbegin(); it != states.rend(); ++it)
+    if (it->widget) it->widget->setEnabled(it->enabled);
+  states.clear();
+}
+
+void VideoFrameExtractor::_set_processing_ui_locked(bool locked) {
+  ui_queue->_dispatch_ui(
+      [this, locked] {
+        const MainWindowWidgets& w = widgets;
+        const std::vector<QWidget*> never_touched = {
+            w.reporting.extract_button, w.reporting.stop_button,       w.reporting.progress,
+            w.reporting.result_text,    w.output_folder_open_button, w.output_result_open_button};
+        set_controls_locked(root, never_touched, _processing_locked_widget_states, locked);
+      },
+      true);
+}
+
+}  // namespace vistrel::gui

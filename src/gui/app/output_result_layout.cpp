@@ -1,0 +1,71 @@
+// The output result group: preview canvas, playback controls (hidden until an
+// animation is shown) and the information line with its open button.
+#include <QGridLayout>
+
+#include "gui/app/bindings.h"
+#include "gui/app/layout_helpers.h"
+#include "gui/app/layout_parts.h"
+#include "gui/app/video_frame_extractor.h"
+#include "gui/inputs/input_controls.h"
+#include "gui/preview/output_result_canvas.h"
+
+namespace vistrel::gui {
+
+QGroupBox* build_output_result_group(VideoFrameExtractor& app, QWidget* parent) {
+  MainWindowWidgets& w = app.widgets;
+  auto* group = section_group(parent, text_of(app, "frame.output_result", "出力結果"));
+  group->setObjectName("output_result_group");
+  auto* grid = new QGridLayout(group);
+  grid->setContentsMargins(10, 10, 10, 10);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(6);
+  grid->setColumnStretch(0, 1);
+  grid->setRowStretch(0, 1);
+
+  auto* canvas = new OutputResultCanvas(group);
+  canvas->setObjectName("output_result_canvas");
+  grid->addWidget(canvas, 0, 0, 1, 2);
+  w.output_result_canvas = canvas;
+
+  auto* controls = new QWidget(group);
+  controls->setObjectName("output_result_controls_frame");
+  auto* row = layout::hbox(controls);
+  auto* play = layout::button(controls, text_of(app, "button.output_result_pause", "停止"), 8,
+                              "output_result_play_button");
+  row->addWidget(play);
+  auto* seek = new QSlider(Qt::Horizontal, controls);
+  seek->setObjectName("output_result_seek_scale");
+  seek->setRange(0, 0);
+  bind_slider(seek, app.option_values->output_result_seek_var);
+  row->addWidget(seek, 1);
+  auto* position = layout::label(controls,
+                                 qt_text(app.translator.tr("label.output_result_frame_position", "{current}/{total}",
+                                                           {{"current", 0}, {"total", 0}})),
+                                 "output_result_frame_label");
+  position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  position->setMinimumWidth(layout::chars_width(position, 10));
+  row->addWidget(position);
+  controls->hide();
+  grid->addWidget(controls, 1, 0, 1, 2);
+  w.output_result_controls_frame = controls;
+  w.output_result_play_button = play;
+  w.output_result_seek_scale = seek;
+  w.output_result_frame_label = position;
+
+  auto* info = layout::label(group, text_of(app, "label.output_result_empty", "処理完了後に出力結果を表示します。"),
+                             "output_result_info_label");
+  info->setFont(app.fonts.small);
+  info->setWordWrap(true);
+  info->setMaximumWidth(360);
+  grid->addWidget(info, 2, 0);
+  auto* open = layout::button(group, text_of(app, "button.open_output_result_folder", "開く"), 8,
+                              "output_result_open_button");
+  open->setEnabled(false);
+  QObject::connect(open, &QPushButton::clicked, group, [&app] { app.input_controls->open_output_result_folder(); });
+  grid->addWidget(open, 2, 1);
+  w.output_result_info_label = info;
+  w.output_result_open_button = open;
+  return group;
+}
+
+}  // namespace vistrel::gui

@@ -1,0 +1,79 @@
+#include "gui/inputs/drag_and_drop.h"
+
+#include <QUrl>
+
+#include "core/inputs/drop_data.h"
+#include "core/inputs/dropped_paths.h"
+#include "core/platform/paths.h"
+#include "gui/app/layout_helpers.h"
+#include "gui/app/video_frame_extractor.h"
+#include "gui/inputs/input_controls.h"
+#include "gui/inputs/input_drop_zone.h"
+
+namespace vistrel::gui {
+namespace {
+
+const QColor HOVER_BACKGROUND(0xE6, 0xF3, 0xFF);
+const QColor HINT_GREY(0x66, 0x66, 0x66);
+
+}  // namespace
+
+void DragAndDrop::setup_drag_and_drop() {
+  InputDropZone* zone = app_.widgets.list_area;
+  if (!zone) return;
+  zone->on_drag_enter = [this] { on_drag_enter(); };
+  zone->on_drag_leave = [this] { on_drag_leave(); };
+  zone->on_drop = [this](const QMimeData* data) { on_drop(data); };
+  add_drop_zone_hint();
+}
+
+void DragAndDrop::add_drop_zone_hint() {
+  InputDropZone* zone = app_.widgets.list_area;
+  auto* hint = layout::label(zone,
+                             qt_text(app_.translator.tr("hint.drag_drop",
+                                                        "💡 ここに動画・画像ファイルまたはフォルダをドラッグ&ドロップできます")),
+                             "drop_hint_label");
+  hint->setFont(app_.fonts.small);
+  layout::set_text_colour(hint, HINT_GREY);
+  zone->column()->insertWidget(0, hint);
+}
+
+void DragAndDrop::set_list_background(const QColor& colour) {
+  QListWidget* list = app_.widgets.video_listbox;
+  if (!list) return;
+  QPalette palette = list->palette();
+  for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, QPalette::Base, colour);
+  list->setPalette(palette);
+}
+
+void DragAndDrop::on_drag_enter() { set_list_background(HOVER_BACKGROUND); }
+
+void DragAndDrop::on_drag_leave() { set_list_background(Qt::white); }
+
+std::vector<std::string> DragAndDrop::dropped_paths(const QMimeData* data) {
+  std::vector<std::string> paths;
+  if (!data) return paths;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile().toStdString());
+  if (paths.empty() && data->hasText()) paths = parse_drop_data(data->text().toStdString());
+  return paths;
+}
+
+void DragAndDrop::on_drop(const QMimeData* data) {
+  if (app_._is_processing_running()) {
+    set_list_background(Qt::white);
+    app_.reporter->log_message("log.processing_input_locked", "処理中は入力リストを変更できません。");
+    return;
+  }
+  InputListControls& inputs = *app_.input_controls;
+  const DropTargets targets{
+      [&inputs](const std::vector<std::string>& files) { return inputs.add_videos_to_list(files); },
+      [&inputs](const std::vector<std::string>& files) { return inputs.add_images_to_list(files); },
+      [this](const std::string& folder) { app_.last_video_dir = path_from_text(folder); },
+      [this](const std::string& folder) { app_.last_image_dir = path_from_text(folder); },
+  };
+  add_dropped_paths(dropped_paths(data), *app_.reporter, targets);
+  set_list_background(Qt::white);
+}
+
+}  // namespace vistrel::gui
