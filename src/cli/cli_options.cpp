@@ -217,8 +217,12 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   if (inputs.empty()) return {std::nullopt, "no input given"};
   s.video_paths = inputs;
   if (crop) {
-    // One manual crop for every input.
-    for (const auto& input : inputs) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *crop;
+    // One manual crop for every input, or for the whole sequence.
+    if (s.input_mode == InputMode::images) {
+      s.manual_crop_settings[_manual_crop_key_for_images(inputs)] = *crop;
+    } else {
+      for (const auto& input : inputs) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *crop;
+    }
   }
   return {options, {}};
 }
@@ -232,8 +236,6 @@ std::vector<std::string> unavailable_features(const std::vector<std::string>& ar
     });
   };
   if (s.output_format == "gif" || s.output_format == "webp") missing.push_back("GIF/WebP output (-f " + s.output_format + ")");
-  if (s.input_mode == InputMode::images) missing.push_back("image sequences (--images)");
-  if (options.pause) missing.push_back("the pause for editing intermediate frames (--pause)");
   for (const char* animation_option : {"--gif-colors", "--webp-quality", "--fps", "--alpha-threshold"})
     if (given(animation_option)) missing.push_back(std::string("animation settings (") + animation_option + ")");
   return missing;

@@ -10,10 +10,9 @@
 #include "core/analysis/letterbox_detectors.h"
 #include "core/crop/manual_crop.h"
 #include "core/dispatch/reporter.h"
-#include "core/encoding/animation_driver.h"
 #include "core/encoding/site_optimization.h"
+#include "core/pipeline/animation_outcome.h"
 #include "core/pipeline/crop_choice.h"
-#include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
@@ -28,10 +27,6 @@ namespace {
 
 std::string file_name_of(const std::string& path) { return path_text(path_from_text(path).filename()); }
 std::string stem_of(const std::string& path) { return path_text(path_from_text(path).stem()); }
-
-std::string site_label_of(const InputMetadata& record) {
-  return record.site_preset_label && !record.site_preset_label->empty() ? *record.site_preset_label : "Site";
-}
 
 // The input's crop and duplicate handling, then its frames: GIF and WebP
 // through the animation reader, everything else as a video.
@@ -63,85 +58,12 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const std
   return extract_frames_from_video(context, input_path, base_name, crop, duplicate_context);
 }
 
-void report_site_animation_size(RunContext& context, const InputMetadata& record) {
-  if (!record.site_optimize_mode) return;
-  std::optional<double> limit = record.animation_size_limit_mb;
-  if (!limit || *limit == 0) limit = record.max_file_size_mb;
-  if (!limit) return;
-  Reporter& reporter = context.reporter;
-  const std::string site = site_label_of(record);
-  // Preset limits are whole megabytes and read as such; typed manual limits are reals ("10.0").
-  const bool typed = record.site_preset_key == MANUAL_SITE_PRESET_KEY;
-  const TextValue limit_value = !typed && *limit == static_cast<long long>(*limit)
-                                    ? TextValue(static_cast<long long>(*limit))
-                                    : TextValue(*limit);
-  if (!record.animation_size_mb) {
-    reporter.log_message("log.site_animation_missing_size",
-                         "{site}: アニメーションサイズ情報を取得できませんでした（制限 {limit}MB）",
-                         {{"site", site}, {"limit", limit_value}});
-  } else if (*record.animation_size_mb <= *limit) {
-    reporter.log_message("log.site_animation_within_limit", "{site}: アニメーションは制限内です {size:.2f}MB / {limit}MB",
-                         {{"site", site}, {"size", *record.animation_size_mb}, {"limit", limit_value}});
-  } else {
-    reporter.log_message("log.site_animation_exceeded",
-                         "警告: {site} のアニメーションサイズが制限 {limit}MB を超えています ({size:.2f}MB)",
-                         {{"site", site}, {"size", *record.animation_size_mb}, {"limit", limit_value}});
-  }
-}
-
-ProcessResult finish_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
-  Reporter& reporter = context.reporter;
-  generate_animation(context, record, context.settings.use_video_name ? base_name : std::string("animation"));
-  if (record.animation_aborted) {
-    const int removed = _cleanup_animation_frames(context, record, true);
-    reporter.log_message("log.animation_aborted", "停止要求によりアニメーション生成を中断しました。");
-    if (removed > 0)
-      reporter.log_message("log.removed_frames_on_abort", "停止処理のため連番静止画 {count}枚を削除しました。",
-                           {{"count", removed}});
-    return _process_aborted();
-  }
-  std::error_code ec;
-  if (record.animation_path && fs::exists(path_from_text(*record.animation_path), ec)) {
-    const int removed = _cleanup_animation_frames(context, record, true);
-    const std::string name = file_name_of(*record.animation_path);
-    if (record.animation_size_mb) {
-      reporter.log_message("log.animation_output_complete_size", "完了: {name} ({size:.2f}MB) を出力しました。",
-                           {{"name", name}, {"size", *record.animation_size_mb}});
-    } else {
-      reporter.log_message("log.animation_output_complete", "完了: {name} を出力しました。", {{"name", name}});
-    }
-    if (removed > 0)
-      reporter.log_message("log.removed_temp_frames", "連番静止画 {count}枚を削除しました。", {{"count", removed}});
-    report_site_animation_size(context, record);
-    reporter.show_output_result(path_from_text(*record.animation_path), record, record.extracted);
-    return _process_success("animation " + name);
-  }
-  if (record.animation_error) {
-    reporter.log_message("log.animation_failed_stills_only", "警告: アニメーション生成に失敗したため静止画のみ出力しました。");
-  } else {
-    reporter.log_message("log.animation_file_missing", "警告: アニメーションファイルが生成されませんでした。");
-  }
-  if (!record.paths.empty())
-    reporter.log_message("log.animation_failed_frames_kept",
-                         "アニメーション生成に失敗したため連番静止画 {count}枚を出力フォルダに残しました。",
-                         {{"count", static_cast<long long>(record.paths.size())}});
-  return _process_failure("no animation file");
-}
-
 ProcessResult process_steps(RunContext& context, const std::string& input_path) {
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
 
   const std::string preferred = stem_of(input_path);
-  const std::string expected = preferred.empty() ? std::string("output") : preferred;
-  auto [folder, folder_name] = _resolve_output_directory(path_from_text(settings.output_folder), preferred);
-  fs::create_directories(folder);
-  context.final_output_path = folder;
-  if (folder_name != expected)
-    reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",
-                         {{"folder", folder_name}});
-  reporter.log_message("log.output_directory", "保存先フォルダ: {path}", {{"path", path_text(folder)}});
-
+  const std::string folder_name = create_input_folder(context, preferred);
   const std::string base_name = preferred.empty() ? folder_name : preferred;
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);
   if (!extracted || extracted->paths.empty()) {
@@ -159,14 +81,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
                          {{"removed", record.inline_duplicate_removed}, {"remaining", record.extracted}});
 
   if (record.is_animation_output && settings.pause_after_animation) {
-    reporter.set_status_message("status.waiting_edit", "中間ファイルの編集を待機しています...");
-    reporter.log_message("log.waiting_intermediate_edit", "中間ファイルの編集待ち: 連番画像を調整後に続行してください。");
-    prompt_intermediate_edit(context, record);
-    if (_validate_intermediate_frames(context, record).empty()) {
-      reporter.log_message("log.intermediate_missing_skip",
-                           "警告: 中間ファイルが存在しないためアニメーション生成をスキップします。");
-      return _process_failure("no intermediate frames left");
-    }
+    if (!run_intermediate_edit_pause(context, record)) return _process_failure("no intermediate frames left");
     reporter.set_status_message("status.generating_animation", "{name} からアニメーションを生成中...",
                                 {{"name", file_name_of(input_path)}});
     reporter.log_message("log.intermediate_edit_complete", "中間ファイルの編集が完了しました。アニメーション生成を再開します。");
@@ -174,7 +89,8 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
 
   ProcessResult result;
   if (record.is_animation_output) {
-    result = finish_animation(context, record, base_name);
+    result = finish_animation(context, record, settings.use_video_name ? base_name : std::string("animation"),
+                              SiteSizeCheck::report);
   } else {
     if (record.site_optimize_mode) {
       const std::string site = site_label_of(record);
@@ -247,6 +163,20 @@ ProcessResult report_error(RunContext& context, const std::string& input_path, s
 }
 
 }  // namespace
+
+std::string create_input_folder(RunContext& context, const std::string& preferred_name) {
+  Reporter& reporter = context.reporter;
+  const std::string expected = preferred_name.empty() ? std::string("output") : preferred_name;
+  auto [folder, folder_name] =
+      _resolve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
+  fs::create_directories(folder);
+  context.final_output_path = folder;
+  if (folder_name != expected)
+    reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",
+                         {{"folder", folder_name}});
+  reporter.log_message("log.output_directory", "保存先フォルダ: {path}", {{"path", path_text(folder)}});
+  return folder_name;
+}
 
 bool is_gif_or_webp(const std::string& path) {
   const std::string extension = ascii_lower(path_text(path_from_text(path).extension()));

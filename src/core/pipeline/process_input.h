@@ -10,6 +10,11 @@ namespace vistrel {
 
 struct RunContext;
 
+// Creates the input's own fresh folder in the base output folder (announcing
+// it, and a changed name), makes it the context's output folder and returns
+// its name.
+std::string create_input_folder(RunContext& context, const std::string& preferred_name);
+
 // True for ".gif" and ".webp" in any case.
 bool is_gif_or_webp(const std::string& path);
 

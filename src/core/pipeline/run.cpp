@@ -1,6 +1,7 @@
 #include "core/pipeline/run.h"
 
 #include "core/dispatch/reporter.h"
+#include "core/pipeline/image_sequence.h"
 #include "core/pipeline/process_input.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
@@ -22,12 +23,7 @@ void report_interrupted(Reporter& reporter, int processed, int total) {
 }
 
 ProcessResult process_item(RunContext& context, const std::vector<std::string>& item, bool image_sequence) {
-  if (!image_sequence) return process_one_video(context, item.front());
-  // Image sequences become animations; that road is not part of this build yet.
-  context.reporter.log_message("log.error_image_sequence_unexpected",
-                               "エラー: 画像シーケンス処理中に予期しない問題が発生しました - {error}",
-                               {{"error", "image sequences are not available in this build"}});
-  return _process_failure("image sequences unavailable");
+  return image_sequence ? process_image_sequence(context, item) : process_one_video(context, item.front());
 }
 
 }  // namespace
@@ -64,7 +60,8 @@ RunSummary process_all_videos(RunContext& context) {
     context.final_output_path.clear();
     const ProcessResult result = _normalize_process_result(process_item(context, items[i], image_sequence));
     InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt};
-    const std::string key = image_sequence ? std::string() : items[i].front();
+    const std::string key =
+        image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();
     if (auto it = context.metadata_records.find(key); it != context.metadata_records.end())
       outcome.metadata = it->second;
     summary.outcomes.push_back(std::move(outcome));
