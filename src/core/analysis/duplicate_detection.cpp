@@ -101,4 +101,16 @@ bool _register_duplicate_image_path(const std::filesystem::path& path, Duplicate
   return _register_duplicate_pil_image(read_image_file(path), context);
 }
 
+bool is_inline_duplicate(const cv::Mat& frame, FrameKind kind, DuplicateContext& context, Reporter& reporter,
+                         const std::string& input_name) {
+  try {
+    return kind == FrameKind::library_image ? _register_duplicate_pil_image(frame, context)
+                                            : _register_duplicate_frame_bgr(frame, context);
+  } catch (const std::exception& e) {
+    reporter.log_message("log.duplicate_check_error", "警告: 重複チェックエラー {name} - {error}",
+                         {{"name", input_name}, {"error", e.what()}});
+    return false;
+  }
+}
+
 }  // namespace vistrel

@@ -66,6 +66,16 @@ bool _register_duplicate_pil_image(const cv::Mat& image, DuplicateContext& conte
 // An image file, decoded in its own layout; yes = duplicate.
 bool _register_duplicate_image_path(const std::filesystem::path& path, DuplicateContext& context);
 
+// Whether a frame is an OpenCV frame (flattened onto white for the hash) or a
+// library image (composited the way the image library does).
+enum class FrameKind { opencv_frame, library_image };
+
+// The inline check of the extractors: yes when `frame` duplicates a frame kept
+// earlier. A frame that cannot be hashed is logged (naming `input_name`) and
+// counts as new.
+bool is_inline_duplicate(const cv::Mat& frame, FrameKind kind, DuplicateContext& context, Reporter& reporter,
+                         const std::string& input_name);
+
 // Sets the record's inline_duplicate_checked (whether a context was used)
 // and inline_duplicate_removed (its removed count, 0 without one).
 template <class Metadata>

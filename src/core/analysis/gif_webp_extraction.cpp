@@ -182,15 +182,8 @@ std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, c
       try {
         const cv::Mat cropped = _crop_pil_image_by_ratio(animation->seek(index), frame_crop);
         ++frames_read;
-        bool duplicate = false;
-        if (duplicates) {
-          try {
-            duplicate = _register_duplicate_pil_image(cropped, *duplicates);
-          } catch (const std::exception& e) {
-            reporter.log_message("log.duplicate_check_error", "警告: 重複チェックエラー {name} - {error}",
-                                 {{"name", video_base_name}, {"error", e.what()}});
-          }
-        }
+        const bool duplicate = duplicates && is_inline_duplicate(cropped, FrameKind::library_image, *duplicates,
+                                                                 reporter, video_base_name);
         ++selected;
         if (!duplicate) {
           const std::string name = naming.numbered_name(written.size());

@@ -12,18 +12,14 @@
 namespace fs = std::filesystem;
 
 namespace vistrel {
-namespace {
-
-std::string padded(std::size_t n) {
+std::string frame_number_text(std::size_t n) {
   std::string digits = std::to_string(n);
   if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
   return digits;
 }
 
-}  // namespace
-
 std::string FrameNaming::numbered_name(std::size_t n) const {
-  return (use_video_name ? base_name + "_" : std::string("frame_")) + padded(n) + "." + extension;
+  return (use_video_name ? base_name + "_" : std::string("frame_")) + frame_number_text(n) + "." + extension;
 }
 
 std::string FrameNaming::final_name() const {

@@ -20,6 +20,9 @@ namespace vistrel {
 class Reporter;
 struct RunContext;
 
+// A frame number as file names write it: at least six digits, zero-padded.
+std::string frame_number_text(std::size_t n);
+
 // "frame_" or "<base>_" followed by at least six digits, or the "_final" name.
 struct FrameNaming {
   std::filesystem::path folder;

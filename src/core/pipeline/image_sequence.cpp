@@ -25,11 +25,7 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-std::string frame_file_name(std::size_t n) {
-  std::string digits = std::to_string(n);
-  if (digits.size() < 6) digits.insert(0, 6 - digits.size(), '0');
-  return "image_sequence_" + digits + ".png";
-}
+std::string frame_file_name(std::size_t n) { return "image_sequence_" + frame_number_text(n) + ".png"; }
 
 void delete_files(const std::vector<std::string>& paths) {
   for (const auto& path : paths) {

@@ -194,15 +194,8 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
           break;
         }
         cv::Mat kept = _crop_pil_image_by_ratio(frame, crop);
-        bool duplicate = false;
-        if (duplicates) {
-          try {
-            duplicate = _register_duplicate_frame_bgr(kept, *duplicates);
-          } catch (const std::exception& e) {
-            reporter.log_message("log.duplicate_check_error", "警告: 重複チェックエラー {name} - {error}",
-                                 {{"name", video_name}, {"error", e.what()}});
-          }
-        }
+        const bool duplicate =
+            duplicates && is_inline_duplicate(kept, FrameKind::opencv_frame, *duplicates, reporter, video_name);
         ++due_frames;  // duplicates count towards the frame limit too
         // The writer holds the frame until it is encoded; decode the next one into a fresh buffer.
         if (!duplicate) writer.submit(std::move(kept));
