@@ -222,22 +222,14 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   return {options, {}};
 }
 
-std::vector<std::string> unavailable_features(const std::vector<std::string>& arguments, const CliOptions& options) {
+std::vector<std::string> unavailable_features(const std::vector<std::string>& /*arguments*/, const CliOptions& options) {
   const ProcessingSettings& s = options.settings;
   std::vector<std::string> missing;
-  auto given = [&](const char* name) {
-    return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
-      return a == name || a.rfind(std::string(name) + "=", 0) == 0;
-    });
-  };
-  if (s.output_format == "gif" || s.output_format == "webp") missing.push_back("GIF/WebP output (-f " + s.output_format + ")");
   if (s.input_mode == InputMode::images) missing.push_back("image sequences (--images)");
   if (s.remove_duplicates_var) missing.push_back("duplicate removal (--dedup)");
   if (s.auto_crop_letterbox) missing.push_back("letterbox removal (--letterbox)");
   if (!s.manual_crop_settings.empty()) missing.push_back("manual crops (--crop)");
   if (options.pause) missing.push_back("the pause for editing intermediate frames (--pause)");
-  for (const char* animation_option : {"--gif-colors", "--webp-quality", "--fps", "--alpha-threshold"})
-    if (given(animation_option)) missing.push_back(std::string("animation settings (") + animation_option + ")");
   return missing;
 }
 

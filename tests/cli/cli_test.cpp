@@ -92,7 +92,7 @@ TEST_F(Cli, UsageErrorsAndMissingFeaturesExitWith2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
            {"--threshold", "65", "clip.avi"}, {"--crop", "0.5,0.5,0,0", "clip.avi"}, {"-m"},
-           {"-f", "gif", "clip.avi"}}) {
+           {"--dedup", "clip.avi"}}) {
     const auto r = run_cli(dir.path(), args);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(r.err.empty());

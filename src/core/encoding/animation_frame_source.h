@@ -1,0 +1,74 @@
+// Where the animation writers take their frames from: the intermediate frame
+// files, decoded when a frame is needed rather than all at once, so that the
+// memory an animation needs does not grow with its frame count.
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+#include <opencv2/core.hpp>
+
+namespace vistrel {
+
+// Scaled frames of one attempt kept for its further colour or quality steps.
+// 1080p BGRA at full size is 8 MB a frame: this keeps a few dozen of them and
+// redecodes the rest.
+inline constexpr std::size_t DEFAULT_SCALED_FRAME_BUDGET_BYTES = std::size_t{384} << 20;
+
+// Reads one frame file as 8-bit BGRA, whatever its layout. Throws
+// ImageReadError when it cannot be read.
+cv::Mat load_animation_frame(const std::filesystem::path& path);
+
+class AnimationFrameSource {
+ public:
+  // `files` are the frame files known to load, in animation order; the first
+  // one has `first_frame_size`.
+  AnimationFrameSource(std::vector<std::filesystem::path> files, cv::Size first_frame_size,
+                       std::size_t scaled_budget_bytes = DEFAULT_SCALED_FRAME_BUDGET_BYTES);
+
+  std::size_t size() const { return files_.size(); }
+  cv::Size first_frame_size() const { return first_frame_size_; }
+  std::size_t scaled_budget_bytes() const { return scaled_budget_bytes_; }
+  // Decodes frame `index` (BGRA). Safe from any thread.
+  cv::Mat load(std::size_t index) const { return load_animation_frame(files_.at(index)); }
+
+ private:
+  std::vector<std::filesystem::path> files_;
+  cv::Size first_frame_size_;
+  std::size_t scaled_budget_bytes_;
+};
+
+// The frames of one attempt: those at `indices`, scaled by `scale` within the
+// caps, made when asked for and kept while the source's budget allows, so
+// that every step of the attempt reuses them. Every frame comes out at the
+// canvas size (that of the first frame); a frame of another size, such as one
+// replaced by the user between extraction and writing, is resized to it,
+// because neither format can hold frames larger than its canvas.
+class AttemptFrames {
+ public:
+  AttemptFrames(const AnimationFrameSource& source, std::vector<std::size_t> indices, double scale,
+                std::optional<int> max_width, std::optional<int> max_height);
+
+  std::size_t count() const { return indices_.size(); }
+  cv::Size canvas_size() const { return canvas_size_; }
+  // Frame at `position` of the selection, BGRA of the canvas size; not to be
+  // modified. Safe from any thread.
+  cv::Mat frame(std::size_t position) const;
+
+ private:
+  const AnimationFrameSource& source_;
+  std::vector<std::size_t> indices_;
+  double scale_;
+  std::optional<int> max_width_, max_height_;
+  cv::Size canvas_size_;
+
+  mutable std::mutex mutex_;
+  mutable std::map<std::size_t, cv::Mat> kept_;
+  mutable std::size_t kept_bytes_ = 0;
+};
+
+}  // namespace vistrel
