@@ -101,6 +101,20 @@ TEST_F(Cli, UsageErrorsAndMissingFeaturesExitWith2) {
   EXPECT_EQ(run_cli(dir.path(), {"--help"}).status, 0);
 }
 
+TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
+  for (const std::string format : {"gif", "webp"}) {
+    SCOPED_TRACE(format);
+    const auto r = run_cli(dir.path(), {"--lang", "en", "-f", format, "--fps", "5", "--gif-colors", "64",
+                                        "--webp-quality", "80", "--alpha-threshold", "10", "-o", format, "clip.avi"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path folder = dir / format / "clip";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"animation." + format});
+    EXPECT_NE(r.out.find("frame rate 5.00 fps (override)"), std::string::npos) << r.out;
+  }
+}
+
 TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
   testing::write_video(dir / "long.avi", {.frames = 1500, .fps = 30.0, .size = {320, 240}});
   const auto r = run_cli(dir.path(), {"--lang", "en", "-f", "png", "long.avi"},

@@ -47,7 +47,8 @@ void run_ordered(ThreadPool& pool, std::size_t count, std::size_t window, Work w
       start_more();
     }
   } catch (...) {
-    for (auto& pending : in_flight) pending.wait();
+    for (auto& pending : in_flight)
+      if (pending.valid()) pending.wait();  // the one whose get() threw is spent
     throw;
   }
   for (auto& pending : in_flight) pending.wait();

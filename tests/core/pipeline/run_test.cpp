@@ -122,15 +122,16 @@ TEST_F(ProcessingRun, StopDuringTheSecondOfThreeInputs) {
   EXPECT_TRUE(stopping.of_kind(ReportEvent::Kind::completion_dialog).empty());
 }
 
-TEST_F(ProcessingRun, AnimationFailureKeepsTheIntermediateFrames) {
+TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
   settings.output_format = "gif";
   settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
   auto context = make_context();
   const RunSummary summary = process_all_videos(context);
-  EXPECT_EQ(summary.failed, 1);
-  EXPECT_TRUE(reporter.logged("log.animation_generation_failed"));
-  EXPECT_TRUE(reporter.logged("log.animation_failed_stills_only"));
-  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_TRUE(reporter.logged("log.animation_output_complete_size"));
+  EXPECT_TRUE(reporter.logged("log.removed_temp_frames"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "animation.gif"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
 }
 
 // A disk that fills up mid-run: the frames written so far stay, but the input
