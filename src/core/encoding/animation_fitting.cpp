@@ -48,8 +48,11 @@ struct Search {
   std::optional<Dropped> dropped{};
 
   AttemptFrames attempt_frames(const Attempt& attempt) const {
+    // Keeping scaled frames pays when another step or attempt at the same
+    // scale may follow.
+    const bool reuse = steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only;
     return AttemptFrames(frames, _select_animation_frame_indices(frames.size(), attempt.frame_count), attempt.scale,
-                         plan.max_width, plan.max_height);
+                         plan.max_width, plan.max_height, reuse);
   }
 
   TextArgs step_args(int step, TextArgs args = {}) const {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "animation_fixture.h"
+#include "core/encoding/animation_planner.h"
 #include "core/encoding/animation_scaling.h"
 #include "core/encoding/gif_animation.h"
 #include "core/encoding/webp_animation.h"
@@ -189,23 +190,33 @@ TEST_F(AnimationWriters, SiteModeScalesFramesWithinTheCapsAndLogsEveryAttempt) {
   EXPECT_NE(std::find(keys.begin(), keys.end(), "log.gif_compression_colors"), keys.end());
 }
 
-// Frames decoded on demand with no frame kept, all kept, and a plain
-// sequential encoding of fully loaded frames must give the same file.
+// Frames decoded again for every step, frames kept between steps, and a
+// plain encoding of fully loaded frames must all give the same file.
 TEST_F(AnimationWriters, FramesDecodedOnDemandGiveTheSameFileAsFullLoading) {
   write_frames(9, {64, 48}, Alpha::transparent);
+  site_mode(0.015, 500);  // several attempts of 256, 192 and 128 colours
   const auto streamed = bytes_of(gif(0, "streamed.gif"));
+  const auto streamed_lines = reporter.log_lines();
   const auto kept = bytes_of(gif(std::size_t(-1), "kept.gif"));
   EXPECT_EQ(streamed, kept);
+  const auto all_lines = reporter.log_lines();
+  EXPECT_EQ(std::vector<std::string>(all_lines.begin() + static_cast<std::ptrdiff_t>(streamed_lines.size()),
+                                     all_lines.end()),
+            streamed_lines);
+  ASSERT_TRUE(record.animation_quality);
+  const AnimationQuality fit = *record.animation_quality;
+  EXPECT_LT(fit.scale, 1.0);
 
   std::vector<cv::Mat> loaded;
-  for (const auto& p : record.paths) loaded.push_back(load_animation_frame(p));
+  for (std::size_t i : _select_animation_frame_indices(9, fit.frame_count))
+    loaded.push_back(load_animation_frame(record.paths[i]));
   const fs::path reference = context.final_output_path / "reference.gif";
   {
-    GifAnimationWriter writer(reference, loaded.front().size());
-    for (const auto& frame : _scale_frames(loaded, 1.0, std::nullopt, std::nullopt)) {
-      PaletteFrame palette = _quantize_gif_frame(frame, 256, 0);
+    GifAnimationWriter writer(reference, _scale_frame(loaded.front(), fit.scale, std::nullopt, std::nullopt).size());
+    for (const auto& frame : _scale_frames(loaded, fit.scale, std::nullopt, std::nullopt)) {
+      PaletteFrame palette = _quantize_gif_frame(frame, *fit.colors, 0);
       optimize_gif_palette(palette);
-      writer.add(palette, gif_delay_centiseconds(100));
+      writer.add(palette, gif_delay_centiseconds(*record.animation_frame_duration_ms));
     }
     writer.finish();
   }
