@@ -65,12 +65,16 @@ struct Search {
     log(context.reporter, text, step_args(step, {{"error", outcome.error}}));
   }
 
-  // Moves a complete save over the output and verifies it; false when it
-  // failed verification and was deleted.
-  bool adopt_complete_save() {
+  // Moves a complete save over the output and verifies it; false when the
+  // move failed (reported as a failed save, the previous file stays) or the
+  // file failed verification and was deleted.
+  bool adopt_complete_save(int step) {
     std::error_code ec;
     fs::rename(part.path, output_path, ec);
-    if (ec) throw fs::filesystem_error("rename", part.path, output_path, ec);
+    if (ec) {
+      report_failure({EncodeStatus::save_failed, ec.message()}, step);
+      return false;
+    }
     dropped.reset();
     if (!_verify_animation_file(context.reporter, output_path, format.estimate.format_label)) {
       log(context.reporter, format.verify_failed_retry);
@@ -95,7 +99,7 @@ struct Search {
       report_failure(outcome, save.step);
       return;
     }
-    adopt_complete_save();
+    adopt_complete_save(save.step);
   }
 
   void store_success(std::size_t count, double scale, int step, int duration) {
@@ -159,7 +163,7 @@ struct Search {
           report_failure(outcome, step);
           continue;
         }
-        if (!adopt_complete_save()) continue;
+        if (!adopt_complete_save(step)) continue;
         if (!limit || *verified_size <= *limit) {
           store_success(count, scale, step, duration);
           log(reporter, format.success,

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <span>
 
 #include "core/encoding/animation_frame_source.h"
 #include "core/pipeline/input_metadata.h"
