@@ -96,7 +96,7 @@ gif_bytes=$(json "d['inputs'][0]['animation']['size_bytes']")
 gif_count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
 gif_scale=$(json "d['inputs'][0]['metadata']['animation_quality']['scale']")
 gif_fps=$(json "d['inputs'][0]['metadata']['animation_fps']")
-read -r out_w out_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0:s=' ' \
+IFS=, read -r out_w out_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
     "$WORK/results/vistrel.gif")
 echo "vistrel-cli: ${t_ours} s, peak RSS $((m_ours / 1024)) MB, $(mb "$gif_bytes") MB, ${gif_count} frames," \
      "scale ${gif_scale} (${out_w}x${out_h}), ${gif_fps} fps"
@@ -162,11 +162,11 @@ echo "vistrel-cli: ${t_ours} s, peak RSS $((m_ours / 1024)) MB, $(ls "$WORK"/run
 
 [[ -n "$SKIP_MEMORY" ]] && exit 0
 echo
-echo "== (m) 1,000 x 1080p fitted (manual preset, 16 MB, 1,000 frames): peak memory"
+echo "== (m) 1,000 x 1080p fitted (manual preset, 64 MB, 1,000 frames): peak memory"
 long_video=$(make_video anim_1000 1000)
 for format in gif webp; do
   read -r t_ours m_ours < <(measure "$CLI" --json --no-progress -f "$format" -m site --site manual --max-frames 1000 \
-      --max-size 16 -o "$WORK/run" "$long_video")
+      --max-size 64 -o "$WORK/run" "$long_video")
   echo "$format: ${t_ours} s, peak RSS $((m_ours / 1024)) MB," \
        "$(mb "$(json "d['inputs'][0]['animation']['size_bytes']")") MB," \
        "$(json "d['inputs'][0]['metadata']['animation_quality']")"

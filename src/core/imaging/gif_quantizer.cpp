@@ -43,9 +43,9 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
       liq_image_create_rgba(attr.get(), rgba.data, rgba.cols, rgba.rows, 0));
   if (!image) throw QuantizeError("image refused by the quantiser");
   liq_result* raw_result = nullptr;
-  if (liq_image_quantize(image.get(), attr.get(), &raw_result) != LIQ_OK || !raw_result)
-    throw QuantizeError("quantisation failed");
+  const liq_error quantized = liq_image_quantize(image.get(), attr.get(), &raw_result);
   std::unique_ptr<liq_result, LiqResultFree> result(raw_result);
+  if (quantized != LIQ_OK || !result) throw QuantizeError("quantisation failed");
   liq_set_dithering_level(result.get(), 1.0f);
 
   PaletteFrame frame;
