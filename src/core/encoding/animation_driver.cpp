@@ -131,7 +131,9 @@ void generate_animation(RunContext& context, InputMetadata& record, const std::s
     return;
   }
 
-  const AnimationFrameSource frames(loaded.files, loaded.first_size);
+  const AnimationFrameSource frames(
+      loaded.files, loaded.first_size,
+      format == "webp" ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
   try {
     if (format == "webp") {
       _generate_webp_animation(context, frames, output_path, record, loaded.total_bytes);

@@ -49,8 +49,9 @@ struct Search {
 
   AttemptFrames attempt_frames(const Attempt& attempt) const {
     // Keeping scaled frames pays when another step or attempt at the same
-    // scale may follow.
-    const bool reuse = steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only;
+    // scale may follow, which without a limit happens only after a failure.
+    const bool reuse =
+        plan.size_limit_bytes && (steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only);
     return AttemptFrames(frames, _select_animation_frame_indices(frames.size(), attempt.frame_count), attempt.scale,
                          plan.max_width, plan.max_height, reuse);
   }

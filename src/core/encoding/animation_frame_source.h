@@ -16,8 +16,10 @@ namespace vistrel {
 
 // Scaled frames kept for further steps and attempts at the same scale.
 // 1080p BGRA at full size is 8 MB a frame: this keeps several dozen of them
-// and decodes the rest again.
+// and decodes the rest again. The WebP encoder holds every compressed frame
+// of a save in memory besides, so WebP keeps fewer.
 inline constexpr std::size_t DEFAULT_SCALED_FRAME_BUDGET_BYTES = std::size_t{512} << 20;
+inline constexpr std::size_t WEBP_SCALED_FRAME_BUDGET_BYTES = std::size_t{256} << 20;
 
 // Reads one frame file as 8-bit BGRA, whatever its layout. Throws
 // ImageReadError when it cannot be read.
