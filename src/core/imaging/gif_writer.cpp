@@ -1,5 +1,7 @@
 #include "core/imaging/gif_writer.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <string>
