@@ -27,7 +27,8 @@ measure() {
     rm -rf "$WORK/run"
     mkdir -p "$WORK/run"
     local out
-    out=$( { /usr/bin/time -f "%e %M" "$@" > /dev/null 2>/dev/null; } 2>&1 | tail -1)
+    /usr/bin/time -f "%e %M" -o "$WORK/time.txt" "$@" > /dev/null 2>&1
+    out=$(tail -1 "$WORK/time.txt")
     times+=("${out% *}")
     local r=${out#* }
     ((r > rss)) && rss=$r

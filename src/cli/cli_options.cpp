@@ -227,18 +227,4 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   return {options, {}};
 }
 
-std::vector<std::string> unavailable_features(const std::vector<std::string>& arguments, const CliOptions& options) {
-  const ProcessingSettings& s = options.settings;
-  std::vector<std::string> missing;
-  auto given = [&](const char* name) {
-    return std::any_of(arguments.begin(), arguments.end(), [&](const std::string& a) {
-      return a == name || a.rfind(std::string(name) + "=", 0) == 0;
-    });
-  };
-  if (s.output_format == "gif" || s.output_format == "webp") missing.push_back("GIF/WebP output (-f " + s.output_format + ")");
-  for (const char* animation_option : {"--gif-colors", "--webp-quality", "--fps", "--alpha-threshold"})
-    if (given(animation_option)) missing.push_back(std::string("animation settings (") + animation_option + ")");
-  return missing;
-}
-
 }  // namespace vistrel::cli

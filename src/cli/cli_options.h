@@ -28,10 +28,6 @@ struct ParseOutcome {
 
 ParseOutcome parse_command_line(const std::vector<std::string>& arguments);
 
-// Options whose work is not part of this build: a run that asks for one is
-// refused with a clear message instead of producing something else.
-std::vector<std::string> unavailable_features(const std::vector<std::string>& arguments, const CliOptions& options);
-
 extern const char* const USAGE;
 
 }  // namespace vistrel::cli

@@ -62,10 +62,6 @@ int main(int argc, char** argv) {
     std::printf("%s %s\n", APP_NAME.data(), APP_VERSION.data());
     return 0;
   }
-  if (const auto missing = cli::unavailable_features(arguments, options); !missing.empty()) {
-    for (const auto& feature : missing) std::fprintf(stderr, "vistrel-cli: not available yet: %s\n", feature.c_str());
-    return 2;
-  }
 
   const Language language = options.language.value_or(application_language());
   ProcessingSettings& settings = options.settings;

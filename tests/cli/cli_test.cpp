@@ -88,17 +88,31 @@ TEST_F(Cli, JsonSummaryAndJapaneseLogOnStderr) {
   EXPECT_NE(r.err.find("エラー: 動画ファイルを開けませんでした"), std::string::npos);
 }
 
-TEST_F(Cli, UsageErrorsAndMissingFeaturesExitWith2) {
+TEST_F(Cli, UsageErrorsExitWith2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
            {"--threshold", "65", "clip.avi"}, {"--crop", "0.5,0.5,0,0", "clip.avi"}, {"-m"},
-           {"-f", "gif", "clip.avi"}}) {
+           {"--gif-colors", "1", "clip.avi"}}) {
     const auto r = run_cli(dir.path(), args);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(r.err.empty());
   }
   EXPECT_EQ(run_cli(dir.path(), {"--version"}).out, "Vistrel 1.50\n");
   EXPECT_EQ(run_cli(dir.path(), {"--help"}).status, 0);
+}
+
+TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
+  for (const std::string format : {"gif", "webp"}) {
+    SCOPED_TRACE(format);
+    const auto r = run_cli(dir.path(), {"--lang", "en", "-f", format, "--fps", "5", "--gif-colors", "64",
+                                        "--webp-quality", "80", "--alpha-threshold", "10", "-o", format, "clip.avi"});
+    EXPECT_EQ(r.status, 0) << r.err;
+    const fs::path folder = dir / format / "clip";
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"animation." + format});
+    EXPECT_NE(r.out.find("frame rate 5.00 fps (override)"), std::string::npos) << r.out;
+  }
 }
 
 TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {

@@ -22,16 +22,22 @@ struct ImageSequence : testing::PipelineFixture {
     }
     return paths;
   }
+  // The prepared frames are looked at during the editing pause, before the
+  // animation replaces them.
+  std::vector<std::string> prepared_names;
+  std::vector<int> prepared;
   ProcessResult run(const std::vector<std::string>& paths) {
+    settings.pause_after_animation = true;
+    reporter.on_intermediate_edit = [this](const fs::path& folder) {
+      std::vector<std::string> frames;
+      for (const auto& entry : fs::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("image_sequence_", 0) == 0) frames.push_back(entry.path().string());
+      std::sort(frames.begin(), frames.end());
+      prepared_names = file_names(frames);
+      prepared = indices_of(frames);
+    };
     RunContext context(settings, reporter, stop);
     return process_image_sequence(context, paths);
-  }
-  std::vector<int> prepared_indices(const std::string& folder) {
-    std::vector<std::string> frames;
-    for (const auto& entry : fs::directory_iterator(dir / "out" / folder))
-      if (entry.path().filename().string().rfind("image_sequence_", 0) == 0) frames.push_back(entry.path().string());
-    std::sort(frames.begin(), frames.end());
-    return indices_of(frames);
   }
 };
 
@@ -39,9 +45,12 @@ TEST_F(ImageSequence, NaturalOrderAndTheFolderAsBaseName) {
   std::vector<std::string> paths = images("walk", 1, 10);
   std::reverse(paths.begin(), paths.end());
   settings.output_format = "jpg";
-  run(paths);
-  EXPECT_EQ(prepared_indices("walk"), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
-  EXPECT_TRUE(fs::exists(dir / "out" / "walk" / "image_sequence_000009.png"));
+  settings.use_video_name = true;
+  EXPECT_EQ(run(paths).status, PROCESS_RESULT_SUCCESS);
+  EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(prepared_names.back(), "image_sequence_000009.png");
+  EXPECT_TRUE(fs::exists(dir / "out" / "walk" / "walk.gif"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "walk" / "image_sequence_000000.png"));
   const auto lines = reporter.log_lines();
   EXPECT_EQ(lines[0], "Image sequence input supports GIF or WebP output only; switched to GIF.");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating animation from 10 image(s)."), lines.end());
@@ -63,7 +72,8 @@ TEST_F(ImageSequence, FrameLimitTakesTheFirstImages) {
   settings.manual_frame_limit = "3";
   settings.output_format = "webp";
   run(images("seq", 1, 5));
-  EXPECT_EQ(prepared_indices("seq"), (std::vector<int>{1, 2, 3}));
+  EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3}));
+  EXPECT_TRUE(fs::exists(dir / "out" / "seq" / "animation.webp"));
   EXPECT_TRUE(reporter.logged("log.image_sequence_limit_reached"));
   const auto lines = reporter.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
@@ -75,7 +85,7 @@ TEST_F(ImageSequence, ASizeMismatchDeletesWhatWasPrepared) {
   auto paths = images("mixed", 1, 2);
   paths.push_back(images("mixed", 3, 3, {64, 16})[0]);
   EXPECT_EQ(run(paths).status, PROCESS_RESULT_FAILED);
-  EXPECT_TRUE(prepared_indices("mixed").empty());
+  EXPECT_TRUE(fs::is_empty(dir / "out" / "mixed"));
   const auto lines = reporter.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Warning: Image size mismatch frame3.png (64x16); expected 48x16."),
             lines.end());
@@ -85,8 +95,8 @@ TEST_F(ImageSequence, AnUnreadableImageTakesNoNumber) {
   auto paths = images("gaps", 1, 10);
   testing::write_file(paths[4], "broken");  // frame5.png
   run(paths);
-  EXPECT_EQ(prepared_indices("gaps"), (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
-  EXPECT_TRUE(fs::exists(dir / "out" / "gaps" / "image_sequence_000008.png"));
+  EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3, 4, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(prepared_names.back(), "image_sequence_000008.png");
   const auto keys = reporter.log_keys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.image_sequence_load_error"), 1);
 }
@@ -101,7 +111,7 @@ TEST_F(ImageSequence, IdenticalImagesLeaveOneFrame) {
   settings.remove_duplicates_var = true;
   settings.similarity_threshold = 0;
   run(paths);
-  EXPECT_EQ(prepared_indices("same").size(), 1u);
+  EXPECT_EQ(prepared.size(), 1u);
   const auto lines = reporter.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(), "✓ Duplicate removal finished: removed 3, kept 1"), lines.end());
 }

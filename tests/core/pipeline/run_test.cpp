@@ -123,15 +123,58 @@ TEST_F(ProcessingRun, StopDuringTheSecondOfThreeInputs) {
   EXPECT_TRUE(stopping.of_kind(ReportEvent::Kind::completion_dialog).empty());
 }
 
-TEST_F(ProcessingRun, AnimationFailureKeepsTheIntermediateFrames) {
+TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
   settings.output_format = "gif";
   settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
   auto context = make_context();
   const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_TRUE(reporter.logged("log.animation_output_complete_size"));
+  EXPECT_TRUE(reporter.logged("log.removed_temp_frames"));
+  EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "animation.gif"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+}
+
+TEST_F(ProcessingRun, EditingPauseKeepsTheFramesThatAreLeft) {
+  settings.output_format = "webp";
+  settings.pause_after_animation = true;
+  settings.video_paths = {video("a.avi", {.frames = 10}).string(), video("b.avi", {.frames = 4}).string()};
+  // The "user" deletes frames 3 and 7 of the first input and everything of the second.
+  reporter.on_intermediate_edit = [](const fs::path& folder) {
+    if (folder.filename() == "a") {
+      fs::remove(folder / "frame_000003.png");
+      fs::remove(folder / "frame_000007.png");
+    } else {
+      for (const auto& entry : fs::directory_iterator(folder)) fs::remove(entry.path());
+    }
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 1);
   EXPECT_EQ(summary.failed, 1);
-  EXPECT_TRUE(reporter.logged("log.animation_generation_failed"));
-  EXPECT_TRUE(reporter.logged("log.animation_failed_stills_only"));
+  EXPECT_EQ(summary.outcomes[0].metadata->animation_frame_count, 8);
+  const auto lines = reporter.log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Warning: 2 intermediate file(s) missing. Skipping them."),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "Warning: 4 intermediate file(s) missing. Skipping them."),
+            lines.end());
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "Warning: No intermediate files; skipping animation generation."), 1);
+}
+
+TEST_F(ProcessingRun, UnloadableFramesLeaveNoAnimationAndKeepTheFrames) {
+  settings.output_format = "gif";
+  settings.pause_after_animation = true;
+  settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
+  reporter.on_intermediate_edit = [](const fs::path& folder) {
+    for (const auto& entry : fs::directory_iterator(folder)) testing::write_file(entry.path(), "not an image");
+  };
+  auto context = make_context();
+  EXPECT_EQ(process_all_videos(context).failed, 1);
+  EXPECT_TRUE(reporter.logged("log.animation_frames_load_failed"));
+  EXPECT_TRUE(reporter.logged("log.animation_file_missing"));
+  EXPECT_TRUE(reporter.logged("log.animation_failed_frames_kept"));
   EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "animation.gif"));
 }
 
 TEST_F(ProcessingRun, StaticVideoWithDuplicateRemovalGivesOneStill) {

@@ -1,0 +1,220 @@
+#include "core/encoding/animation_fitting.h"
+
+#include <system_error>
+
+#include "core/dispatch/reporter.h"
+#include "core/encoding/animation_scaling.h"
+#include "core/encoding/animation_timing.h"
+#include "core/imaging/animated_image_reader.h"
+#include "core/pipeline/run_context.h"
+
+namespace fs = std::filesystem;
+
+namespace vistrel {
+namespace {
+
+constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
+
+int whole_percent(double scale) { return static_cast<int>(scale * 100); }
+
+void log(Reporter& reporter, const LogText& text, const TextArgs& args = {}) {
+  reporter.log_message(text.key, text.japanese, args);
+}
+
+// The unfinished save beside the output, removed whatever happens.
+struct PartFile {
+  fs::path path;
+  ~PartFile() { _remove_failed_animation_file(path); }
+};
+
+struct Search {
+  RunContext& context;
+  InputMetadata& record;
+  const AnimationFrameSource& frames;
+  const fs::path& output_path;
+  AnimationEncoder& encoder;
+  const AnimationFormat& format;
+  AnimationPlan plan{};
+  std::vector<int> steps{};
+  PartFile part{fs::path(output_path).concat(".part")};
+
+  std::optional<std::int64_t> verified_size{};  // of the verified file now at the output path
+  // A save dropped unfinished for its size. Until a later save replaces it,
+  // it is what a plain search would hold at the output path.
+  struct Dropped {
+    std::size_t attempt;
+    int step;
+  };
+  std::optional<Dropped> dropped{};
+
+  AttemptFrames attempt_frames(const Attempt& attempt) const {
+    // Keeping scaled frames pays when another step or attempt at the same
+    // scale may follow, which without a limit happens only after a failure.
+    const bool reuse =
+        plan.size_limit_bytes && (steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only);
+    return AttemptFrames(frames, _select_animation_frame_indices(frames.size(), attempt.frame_count), attempt.scale,
+                         plan.max_width, plan.max_height, reuse);
+  }
+
+  TextArgs step_args(int step, TextArgs args = {}) const {
+    args.emplace_back(std::string(format.step_name), step);
+    return args;
+  }
+
+  void report_failure(const EncodeOutcome& outcome, int step) {
+    const LogText& text = outcome.status == EncodeStatus::prepare_failed ? format.prepare_failed : format.save_failed;
+    log(context.reporter, text, step_args(step, {{"error", outcome.error}}));
+  }
+
+  // Moves a complete save over the output and verifies it; false when the
+  // move failed (reported as a failed save, the previous file stays) or the
+  // file failed verification and was deleted.
+  bool adopt_complete_save(int step) {
+    std::error_code ec;
+    fs::rename(part.path, output_path, ec);
+    if (ec) {
+      report_failure({EncodeStatus::save_failed, ec.message()}, step);
+      return false;
+    }
+    dropped.reset();
+    if (!_verify_animation_file(context.reporter, output_path, format.estimate.format_label)) {
+      log(context.reporter, format.verify_failed_retry);
+      _remove_failed_animation_file(output_path);
+      verified_size.reset();
+      return false;
+    }
+    verified_size = static_cast<std::int64_t>(fs::file_size(output_path));
+    return true;
+  }
+
+  // Writes the dropped save again in full, as a plain search would have
+  // left it at the output path.
+  void complete_dropped_save() {
+    const Dropped save = *dropped;
+    const Attempt& attempt = plan.attempts[save.attempt];
+    const AttemptFrames attempt_frames = this->attempt_frames(attempt);
+    const int duration = _compute_frame_duration_ms(record, static_cast<long long>(attempt_frames.count()));
+    const EncodeOutcome outcome = encoder.encode(attempt_frames, save.step, duration, part.path, std::nullopt);
+    dropped.reset();
+    if (outcome.status != EncodeStatus::written) {
+      report_failure(outcome, save.step);
+      return;
+    }
+    adopt_complete_save(save.step);
+  }
+
+  void store_success(std::size_t count, double scale, int step, int duration) {
+    const double fps = _compute_animation_fps(record, static_cast<long long>(count));
+    AnimationQuality quality;
+    if (format.step_name == "colors") quality.colors = step;
+    else quality.quality = step;
+    quality.scale = scale;
+    quality.frame_count = static_cast<int>(count);
+    record.animation_quality = quality;
+    record.animation_frame_count = static_cast<int>(count);
+    record.animation_fps = fps;
+    record.animation_frame_duration_ms = duration;
+  }
+
+  void run(std::int64_t total_frame_bytes) {
+    Reporter& reporter = context.reporter;
+    const std::optional<std::pair<int, int>> first_size =
+        frames.size() > 0 ? std::optional<std::pair<int, int>>({frames.first_frame_size().width,
+                                                                frames.first_frame_size().height})
+                          : std::nullopt;
+    plan = plan_animation(reporter, record, format.estimate, static_cast<long long>(frames.size()), first_size,
+                          static_cast<double>(total_frame_bytes),
+                          [&](const AnimationPlan&) { steps = encoder.choose_steps(reporter, record); });
+    const std::optional<std::int64_t> limit = plan.size_limit_bytes;
+    const bool attempt_messages = limit.has_value() || record.site_optimize_mode;
+    const std::optional<cv::Size> first_frame =
+        frames.size() > 0 ? std::optional<cv::Size>(frames.first_frame_size()) : std::nullopt;
+
+    bool aborted = false;
+    bool fitted = false;
+    for (std::size_t a = 0; a < plan.attempts.size() && !aborted && !fitted; ++a) {
+      if (context.stopping()) {
+        log(reporter, format.generation_stopped);
+        aborted = true;
+        break;
+      }
+      const Attempt& attempt = plan.attempts[a];
+      const AttemptFrames attempt_frames = this->attempt_frames(attempt);
+      const std::size_t count = attempt_frames.count();
+      const int duration = _compute_frame_duration_ms(record, static_cast<long long>(count));
+      const double scale = _get_effective_animation_scale(first_frame, attempt.scale, plan.max_width, plan.max_height);
+      for (std::size_t s = 0; s < steps.size(); ++s) {
+        const int step = steps[s];
+        if (context.stopping()) {
+          log(reporter, format.compression_stopped);
+          aborted = true;
+          break;
+        }
+        if (attempt_messages)
+          log(reporter, format.attempt,
+              step_args(step, {{"count", static_cast<long long>(count)}, {"scale", whole_percent(scale)}}));
+        const bool last_save = a + 1 == plan.attempts.size() && s + 1 == steps.size();
+        const EncodeOutcome outcome =
+            encoder.encode(attempt_frames, step, duration, part.path, last_save ? std::nullopt : limit);
+        if (outcome.status == EncodeStatus::abandoned_oversized) {
+          dropped = Dropped{a, step};
+          continue;
+        }
+        if (outcome.status != EncodeStatus::written) {
+          report_failure(outcome, step);
+          continue;
+        }
+        if (!adopt_complete_save(step)) continue;
+        if (!limit || *verified_size <= *limit) {
+          store_success(count, scale, step, duration);
+          log(reporter, format.success,
+              step_args(step, {{"size", *verified_size / BYTES_PER_MB}, {"scale", whole_percent(scale)}}));
+          fitted = true;
+          break;
+        }
+      }
+    }
+
+    if (aborted) {
+      record.animation_aborted = true;
+      _remove_failed_animation_file(output_path);
+      return;
+    }
+    if (dropped) complete_dropped_save();
+    std::error_code ec;
+    if (record.site_optimize_mode && limit && !fitted && fs::exists(output_path, ec))
+      log(reporter, format.exceeded_site_limit);
+    if (verified_size) {
+      record.animation_size_bytes = *verified_size;
+      record.animation_size_mb = *verified_size / BYTES_PER_MB;
+    }
+  }
+};
+
+}  // namespace
+
+void fit_animation(RunContext& context, InputMetadata& record, const AnimationFrameSource& frames,
+                   const fs::path& output_path, std::int64_t total_frame_bytes, AnimationEncoder& encoder) {
+  Search search{context, record, frames, output_path, encoder, encoder.format()};
+  search.run(total_frame_bytes);
+}
+
+bool _verify_animation_file(Reporter& reporter, const fs::path& path, std::string_view format_label) {
+  try {
+    const auto reader = open_animated_image(path);
+    if (reader->frame_count() < 1) throw ImageReadError("no frames");
+    reader->seek(0);
+    return true;
+  } catch (const std::exception& e) {
+    reporter.log_message("log.animation_verify_failed", "警告: {format_label}の検証に失敗しました - {error}",
+                         {{"format_label", std::string(format_label)}, {"error", e.what()}});
+    return false;
+  }
+}
+
+void _remove_failed_animation_file(const fs::path& path) {
+  std::error_code ignored;
+  fs::remove(path, ignored);
+}
+
+}  // namespace vistrel

@@ -1,0 +1,88 @@
+// The search shared by the GIF and WebP writers: plan the attempts, encode
+// each with every colour or quality step of the format until a verified file
+// fits the size limit, and record the outcome in the input's record.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/encoding/animation_frame_source.h"
+#include "core/encoding/animation_planner.h"
+#include "core/pipeline/input_metadata.h"
+
+namespace vistrel {
+
+class Reporter;
+struct RunContext;
+
+struct LogText {
+  std::string_view key;
+  std::string_view japanese;
+};
+
+// What a format's search says and stores; the step is a colour count (GIF)
+// or a quality (WebP), named `step_name` in the messages.
+struct AnimationFormat {
+  const EstimateProfile& estimate;
+  std::string_view step_name;  // "colors", "quality"
+  LogText generation_stopped;
+  LogText compression_stopped;
+  LogText attempt;             // {count}, {scale}, {<step>}
+  LogText prepare_failed;      // {<step>}, {error}; empty key when the format has no preparation
+  LogText save_failed;         // {<step>}, {error}
+  LogText verify_failed_retry;
+  LogText success;             // {size}, {scale}, {<step>}
+  LogText exceeded_site_limit;
+};
+
+enum class EncodeStatus {
+  written,            // a complete file
+  abandoned_oversized,  // stopped once the output passed the given size: the file is incomplete
+  prepare_failed,     // the frames could not be prepared (GIF quantisation)
+  save_failed,
+};
+
+struct EncodeOutcome {
+  EncodeStatus status = EncodeStatus::written;
+  std::string error;
+};
+
+class AnimationEncoder {
+ public:
+  virtual ~AnimationEncoder() = default;
+  virtual const AnimationFormat& format() const = 0;
+  // The steps every attempt tries, in order; announced in the log here.
+  virtual std::vector<int> choose_steps(Reporter& reporter, const InputMetadata& record) = 0;
+  // Encodes the attempt's frames with one step into `path`. With
+  // `abandon_above_bytes` the encoder may stop as soon as its output is
+  // larger, since such a file cannot fit. Exceptions other than the
+  // outcomes above mean the frames themselves failed and end the search.
+  virtual EncodeOutcome encode(const AttemptFrames& frames, int step, int duration_ms,
+                               const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) = 0;
+};
+
+// Runs the whole search for one output file and fills `animation_quality`,
+// `animation_frame_count`, `animation_fps`, `animation_frame_duration_ms`,
+// `animation_size_bytes`, `animation_size_mb` and `animation_aborted`.
+//
+// The file kept is the one a plain search would keep: the first verified
+// file that fits, else the last verified one. Saves are written beside the
+// output and moved over it only when complete, so a failed save leaves the
+// previous file as it was. A save that has grown past the limit is dropped
+// unfinished unless it is the last of the plan; should it still be the
+// file to keep when the search ends (every later save failed), it is
+// written again in full, which gives the same bytes.
+void fit_animation(RunContext& context, InputMetadata& record, const AnimationFrameSource& frames,
+                   const std::filesystem::path& output_path, std::int64_t total_frame_bytes, AnimationEncoder& encoder);
+
+// Opens the written file with our reader and decodes its first frame; logs
+// `log.animation_verify_failed` and answers false when that fails.
+bool _verify_animation_file(Reporter& reporter, const std::filesystem::path& path, std::string_view format_label);
+// Deletes the file when it exists, ignoring errors.
+void _remove_failed_animation_file(const std::filesystem::path& path);
+
+}  // namespace vistrel
