@@ -52,6 +52,7 @@ class RecordingReporter : public Reporter {
   void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override {
     add({ReportEvent::Kind::log, key ? std::string(*key) : std::string(), log_line_text(message, key, args), args,
          {}, {}});
+    if (on_log && key) on_log(*key);
   }
   std::string messagebox_info(std::string_view title_key, std::string_view message_key, std::string_view title,
                               std::string_view message, const TextArgs& args) override {
@@ -75,6 +76,8 @@ class RecordingReporter : public Reporter {
   }
   // What the "user" does to the frames while the pause is shown.
   std::function<void(const std::filesystem::path&)> on_intermediate_edit;
+  // Called on the logging thread after each keyed log line is recorded.
+  std::function<void(std::string_view key)> on_log;
 
   void show_output_result(const std::filesystem::path& file, const InputMetadata&, int output_count) override {
     add({ReportEvent::Kind::output_result, "", file.string(), {}, static_cast<double>(output_count), {}});

@@ -88,19 +88,21 @@ struct Search {
   }
 
   // Writes the dropped save again in full, as a plain search would have
-  // left it at the output path.
-  void complete_dropped_save() {
+  // left it at the output path; false when a stop request ended it.
+  bool complete_dropped_save() {
     const Dropped save = *dropped;
     const Attempt& attempt = plan.attempts[save.attempt];
     const AttemptFrames attempt_frames = this->attempt_frames(attempt);
     const int duration = _compute_frame_duration_ms(record, static_cast<long long>(attempt_frames.count()));
     const EncodeOutcome outcome = encoder.encode(attempt_frames, save.step, duration, part.path, std::nullopt);
     dropped.reset();
-    if (outcome.status != EncodeStatus::written) {
-      report_failure(outcome, save.step);
-      return;
+    if (outcome.status == EncodeStatus::stopped) {
+      log(context.reporter, format.compression_stopped);
+      return false;
     }
-    adopt_complete_save(save.step);
+    if (outcome.status != EncodeStatus::written) report_failure(outcome, save.step);
+    else adopt_complete_save(save.step);
+    return true;
   }
 
   void store_success(std::size_t count, double scale, int step, int duration) {
@@ -156,6 +158,11 @@ struct Search {
         const bool last_save = a + 1 == plan.attempts.size() && s + 1 == steps.size();
         const EncodeOutcome outcome =
             encoder.encode(attempt_frames, step, duration, part.path, last_save ? std::nullopt : limit);
+        if (outcome.status == EncodeStatus::stopped) {
+          log(reporter, format.compression_stopped);
+          aborted = true;
+          break;
+        }
         if (outcome.status == EncodeStatus::abandoned_oversized) {
           dropped = Dropped{a, step};
           continue;
@@ -175,12 +182,12 @@ struct Search {
       }
     }
 
+    if (!aborted && dropped) aborted = !complete_dropped_save();
     if (aborted) {
       record.animation_aborted = true;
       _remove_failed_animation_file(output_path);
       return;
     }
-    if (dropped) complete_dropped_save();
     std::error_code ec;
     if (record.site_optimize_mode && limit && !fitted && fs::exists(output_path, ec))
       log(reporter, format.exceeded_site_limit);

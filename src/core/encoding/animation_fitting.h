@@ -44,6 +44,7 @@ enum class EncodeStatus {
   abandoned_oversized,  // stopped once the output passed the given size: the file is incomplete
   prepare_failed,     // the frames could not be prepared (GIF quantisation)
   save_failed,
+  stopped,            // a stop request arrived mid-save: the file is incomplete
 };
 
 struct EncodeOutcome {

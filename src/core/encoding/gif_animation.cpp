@@ -68,6 +68,12 @@ class GifEncoder final : public AnimationEncoder {
             return frame;
           },
           [&](std::size_t, PaletteFrame frame) {
+            // A save of a long 1080p input takes many seconds; a stop ends it
+            // at the next frame rather than after the whole file.
+            if (context_.stopping()) {
+              outcome.status = EncodeStatus::stopped;
+              return false;
+            }
             writer.add(frame, delay);
             if (abandon_above_bytes && writer.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
               outcome.status = EncodeStatus::abandoned_oversized;

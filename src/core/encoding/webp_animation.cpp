@@ -55,20 +55,26 @@ class WebPEncoder final : public AnimationEncoder {
   // assembled, so a save is never abandoned early.
   EncodeOutcome encode(const AttemptFrames& frames, int quality, int duration_ms, const std::filesystem::path& path,
                        std::optional<std::int64_t>) override {
+    EncodeOutcome outcome;
     try {
       WebPAnimationWriter writer(frames.canvas_size(), {quality, method_});
       ThreadPool& pool = context_.workers();
       run_ordered(
           pool, frames.count(), ordered_work_window(pool), [&](std::size_t position) { return frames.frame(position); },
           [&](std::size_t, cv::Mat frame) {
+            // Stop at the next frame rather than after the whole file.
+            if (context_.stopping()) {
+              outcome.status = EncodeStatus::stopped;
+              return false;
+            }
             writer.add(frame, duration_ms);
             return true;
           });
-      writer.finish(path);
+      if (outcome.status == EncodeStatus::written) writer.finish(path);
     } catch (const WebPWriteError& e) {
       return {EncodeStatus::save_failed, e.what()};
     }
-    return {};
+    return outcome;
   }
 
  private:

@@ -190,6 +190,29 @@ TEST_F(AnimationWriters, SiteModeScalesFramesWithinTheCapsAndLogsEveryAttempt) {
   EXPECT_NE(std::find(keys.begin(), keys.end(), "log.gif_compression_colors"), keys.end());
 }
 
+// A stop request that arrives while a save is being written ends it at the
+// next frame: no file stays and the search is marked aborted, although the
+// save would have fitted.
+TEST_F(AnimationWriters, AStopDuringASaveEndsItWithoutLeavingAFile) {
+  write_frames(40);
+  for (const char* format : {"gif", "webp"}) {
+    SCOPED_TRACE(format);
+    const bool is_gif = std::string_view(format) == "gif";
+    stop = false;
+    record.animation_aborted = false;
+    site_mode(100.0);
+    reporter.on_log = [&](std::string_view key) {
+      if (key == (is_gif ? "log.gif_compression_colors" : "log.webp_compression_quality")) stop = true;
+    };
+    const fs::path out = is_gif ? gif() : webp();
+    reporter.on_log = nullptr;
+    EXPECT_TRUE(record.animation_aborted);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
+    EXPECT_EQ(reporter.log_keys().back(), is_gif ? "log.gif_compression_stopped" : "log.webp_compression_stopped");
+  }
+}
+
 // Frames decoded again for every step, frames kept between steps, and a
 // plain encoding of fully loaded frames must all give the same file.
 TEST_F(AnimationWriters, FramesDecodedOnDemandGiveTheSameFileAsFullLoading) {
