@@ -4,7 +4,6 @@
 #include <functional>
 #include <map>
 
-#include "core/crop/manual_crop_assignments.h"
 #include "core/encoding/site_presets.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
@@ -14,7 +13,8 @@ namespace vistrel::cli {
 const char* const USAGE =
     "Usage: vistrel-cli [OPTIONS] INPUT...\n"
     "Turns videos and animations into numbered still images or size-fitted GIF/WebP animations.\n"
-    "Each input gets a fresh folder of its own in the output folder.\n"
+    "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for\n"
+    "the videos and animations directly inside it, or for its images with --images.\n"
     "\n"
     "  -o, --output DIR        base output folder (default ./output)\n"
     "  -f, --format FMT        jpg | png | gif | webp (default jpg)\n"
@@ -92,7 +92,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   s.input_mode = InputMode::media;
   s.gif_color_choice = "auto";
   s.webp_quality_choice = "auto";
-  std::optional<CropInfo> crop;
+  std::optional<CropInfo>& crop = options.crop;
   std::vector<std::string> inputs;
 
   // Options that take a value: how each one stores it, after checking it.
@@ -216,14 +216,6 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   if (options.show_help || options.show_version) return {options, {}};
   if (inputs.empty()) return {std::nullopt, "no input given"};
   s.video_paths = inputs;
-  if (crop) {
-    // One manual crop for every input, or for the whole sequence.
-    if (s.input_mode == InputMode::images) {
-      s.manual_crop_settings[_manual_crop_key_for_images(inputs)] = *crop;
-    } else {
-      for (const auto& input : inputs) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *crop;
-    }
-  }
   return {options, {}};
 }
 

@@ -5,13 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "core/analysis/crop_info.h"
 #include "core/pipeline/processing_settings.h"
 #include "core/text/language.h"
 
 namespace vistrel::cli {
 
 struct CliOptions {
-  ProcessingSettings settings;  // inputs, output folder and every option of the run
+  ProcessingSettings settings;  // inputs as named, output folder and every option of the run
+  std::optional<CropInfo> crop;  // --crop, assigned once the inputs are resolved
   std::optional<Language> language;
   bool json = false;
   bool quiet = false;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <iostream>
 
+#include "cli/cli_inputs.h"
 #include "cli/cli_options.h"
 #include "cli/json_summary.h"
 #include "cli/terminal_reporter.h"
@@ -82,6 +83,14 @@ int main(int argc, char** argv) {
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
+
+  for (const std::string& folder : cli::resolve_cli_inputs(options, reporter))
+    std::fprintf(stderr, "vistrel-cli: no supported %s in %s\n",
+                 settings.input_mode == InputMode::images ? "images" : "videos or animations", folder.c_str());
+  if (settings.video_paths.empty()) {
+    std::fprintf(stderr, "vistrel-cli: no input to process\n");
+    return 2;
+  }
 
   RunContext context(settings, reporter, g_stop_requested);
   const RunSummary summary = process_all_videos(context);

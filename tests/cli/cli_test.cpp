@@ -6,9 +6,13 @@
 
 #include <chrono>
 #include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <thread>
 
+#include "cli/cli_inputs.h"
 #include "cli/cli_options.h"
+#include "core/crop/manual_crop_assignments.h"
+#include "support/recording_reporter.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
 
@@ -124,6 +128,46 @@ TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
   EXPECT_NE(r.err.find("Processing stopped after 0 file(s)."), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "output" / "long" / "frame_000000.png"));
   EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_001499.png"));
+}
+
+TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {
+  fs::create_directory(dir / "pngs");
+  for (int i = 1; i <= 12; ++i)
+    cv::imwrite((dir / "pngs" / ("img_" + std::to_string(i) + ".png")).string(),
+                cv::Mat(24, 32, CV_8UC3, cv::Scalar(i * 20, 0, 255 - i * 20)));
+  const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "pngs"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<fs::path> written;
+  for (const auto& entry : fs::recursive_directory_iterator(dir / "output")) written.push_back(entry.path());
+  ASSERT_EQ(written.size(), 2u);  // the sequence's folder and its animation
+  EXPECT_TRUE(fs::exists(written[0] / "animation.gif") || fs::exists(written[1] / "animation.gif"));
+}
+
+TEST(CliInputs, FoldersStandForTheirFilesAsADropWouldAddThem) {
+  TempDir dir;
+  const fs::path seq = dir / "seq";
+  fs::create_directories(seq / "sub");
+  for (const char* name : {"img_10.png", "img_2.png", "notes.txt", "clip.mp4", "sub/img_1.png"})
+    testing::write_file(seq / name, "");
+  const std::string img_2 = (seq / "img_2.png").string(), img_10 = (seq / "img_10.png").string();
+  testing::RecordingReporter reporter;
+
+  auto resolve = [&](std::vector<std::string> arguments) {
+    auto options = *cli::parse_command_line(arguments).options;
+    const auto empty_folders = cli::resolve_cli_inputs(options, reporter);
+    return std::pair{options.settings, empty_folders};
+  };
+  // Images in natural order, a file named again counted once, the crop on the whole sequence.
+  const auto [images, none] = resolve({"--images", "--crop", "0.1,0,0,0", img_10, seq.string()});
+  EXPECT_EQ(images.video_paths, (std::vector<std::string>{img_2, img_10}));
+  EXPECT_TRUE(none.empty());
+  EXPECT_EQ(images.manual_crop_settings.count(_manual_crop_key_for_images(images.video_paths)), 1u);
+  // Without --images a folder gives its videos and animations only.
+  EXPECT_EQ(resolve({seq.string()}).first.video_paths, std::vector<std::string>{(seq / "clip.mp4").string()});
+  // A folder with nothing of the wanted kind is named back.
+  const auto [nothing, empty] = resolve({(seq / "sub").string()});
+  EXPECT_TRUE(nothing.video_paths.empty());
+  EXPECT_EQ(empty, std::vector<std::string>{(seq / "sub").string()});
 }
 
 TEST(CliOptions, ParsesIntoTheRunSettings) {
