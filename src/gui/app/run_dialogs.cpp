@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QShortcut>
+#include <QSpacerItem>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -49,7 +50,8 @@ QLabel* wrapped_message(QWidget* parent, const QString& text, int wrap_px) {
   return label;
 }
 
-// Margin 20 around the message; the buttons below it, aligned right.
+// Margin 20 around the message; the buttons below it, aligned right. The
+// dialog's title must be set first.
 QHBoxLayout* message_layout(QDialog* dialog, const QString& message, int wrap_px, int gap_px) {
   auto* column = new QVBoxLayout(dialog);
   column->setContentsMargins(20, 20, 20, 20);
@@ -57,6 +59,11 @@ QHBoxLayout* message_layout(QDialog* dialog, const QString& message, int wrap_px
   column->setSizeConstraint(QLayout::SetFixedSize);  // cannot be resized
   column->addWidget(wrapped_message(dialog, message, wrap_px));
   column->addSpacing(gap_px);
+  // A short message would make the dialog narrower than its title, which
+  // window managers then cut off; room is kept for the title and the frame's
+  // icon and buttons beside it.
+  const int title_px = dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 120;
+  column->addSpacerItem(new QSpacerItem(std::max(0, title_px - 40), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(10);
   buttons->addStretch(1);
