@@ -12,7 +12,6 @@
 #include "core/platform/ordered_work.h"
 
 namespace vistrel {
-namespace {
 
 const AnimationFormat& gif_format() {
   static const AnimationFormat format{
@@ -30,6 +29,8 @@ const AnimationFormat& gif_format() {
   };
   return format;
 }
+
+namespace {
 
 class GifEncoder final : public AnimationEncoder {
  public:

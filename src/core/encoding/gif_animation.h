@@ -13,9 +13,13 @@
 namespace vistrel {
 
 struct RunContext;
+struct AnimationFormat;
 
 inline constexpr int GIF_SITE_COLOR_STEPS[] = {256, 192, 128};
 inline constexpr int GIF_DEFAULT_COLOR_STEPS[] = {256};
+
+// What the GIF search says and stores: colour counts as its steps.
+const AnimationFormat& gif_format();
 
 // The alpha at or below which a GIF pixel is transparent: the setting
 // clamped to 0..254.

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "animation_fixture.h"
+#include "core/encoding/gif_animation.h"
 #include "core/dispatch/reporter.h"
 #include "support/animation_files.h"
 
@@ -14,22 +15,6 @@ namespace vistrel {
 namespace {
 
 namespace fs = std::filesystem;
-
-const AnimationFormat& test_format() {
-  static const AnimationFormat format{
-      gif_estimate_profile(),
-      "colors",
-      {"log.gif_generation_stopped", "停止要求を検知しました。GIF生成を中止します。"},
-      {"log.gif_compression_stopped", "停止要求を検知しました。GIF圧縮処理を中断します。"},
-      {"log.gif_compression_colors", "GIF圧縮: フレーム数 {count} / 解像度 {scale}% / 色数 {colors}"},
-      {"log.gif_quantize_failed", "警告: GIF量子化に失敗 (色数 {colors}) - {error}"},
-      {"log.gif_save_failed", "警告: GIF保存に失敗 (色数 {colors}) - {error}"},
-      {"log.gif_verify_failed_retry", "警告: GIFファイルの検証に失敗しました。別の設定で再試行します。"},
-      {"log.gif_compression_success", "GIF圧縮成功: {size:.2f}MB（スケール {scale}% / 色数 {colors}）"},
-      {"log.gif_exceeded_site_limit", "警告: GIFファイルをサイト制限内に収めることができませんでした。最後の出力を保持します。"},
-  };
-  return format;
-}
 
 // One scripted save: the size of the complete file, or how it fails.
 struct Save {
@@ -65,7 +50,7 @@ class ScriptedEncoder : public AnimationEncoder {
  public:
   ScriptedEncoder(std::vector<Save> saves, std::vector<int> steps) : saves_(std::move(saves)), steps_(std::move(steps)) {}
 
-  const AnimationFormat& format() const override { return test_format(); }
+  const AnimationFormat& format() const override { return gif_format(); }
   std::vector<int> choose_steps(Reporter&, const InputMetadata&) override { return steps_; }
 
   EncodeOutcome encode(const AttemptFrames& frames, int step, int, const fs::path& path,
