@@ -16,6 +16,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/imaging/free_with.h"
+
 namespace vistrel::testing {
 
 struct GifColour {
@@ -62,10 +64,7 @@ struct GifEncoderCloser {
     EGifCloseFile(gif, &error);
   }
 };
-struct GifMapFree {
-  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
-using GifMap = std::unique_ptr<ColorMapObject, GifMapFree>;
+using GifMap = std::unique_ptr<ColorMapObject, FreeWith<GifFreeMapObject>>;
 
 // Encodes with giflib; rows of interlaced frames are given top-down and
 // stored in interlace order here.
@@ -213,23 +212,13 @@ class RawGif {
   std::vector<std::uint8_t> bytes_;
 };
 
-struct WebpEncoderDelete {
-  void operator()(WebPAnimEncoder* e) const { WebPAnimEncoderDelete(e); }
-};
-struct WebpPictureFree {
-  void operator()(WebPPicture* p) const { WebPPictureFree(p); }
-};
-struct WebpDataClear {
-  void operator()(WebPData* d) const { WebPDataClear(d); }
-};
-
 // An animated WebP through WebPAnimEncoder; frames are BGRA of one size.
 inline std::vector<std::uint8_t> write_animated_webp(const std::vector<cv::Mat>& frames,
                                                      const std::vector<int>& durations_ms, bool lossless = true) {
   const int w = frames.at(0).cols, h = frames.at(0).rows;
   WebPAnimEncoderOptions options;
   WebPAnimEncoderOptionsInit(&options);
-  std::unique_ptr<WebPAnimEncoder, WebpEncoderDelete> encoder(WebPAnimEncoderNew(w, h, &options));
+  std::unique_ptr<WebPAnimEncoder, FreeWith<WebPAnimEncoderDelete>> encoder(WebPAnimEncoderNew(w, h, &options));
   if (!encoder) throw std::runtime_error("WebPAnimEncoderNew");
   WebPConfig config;
   WebPConfigInit(&config);
@@ -239,7 +228,7 @@ inline std::vector<std::uint8_t> write_animated_webp(const std::vector<cv::Mat>&
   for (std::size_t i = 0; i < frames.size(); ++i) {
     WebPPicture picture;
     WebPPictureInit(&picture);
-    const std::unique_ptr<WebPPicture, WebpPictureFree> owned(&picture);
+    const std::unique_ptr<WebPPicture, FreeWith<WebPPictureFree>> owned(&picture);
     picture.use_argb = 1;
     picture.width = w;
     picture.height = h;
@@ -251,7 +240,7 @@ inline std::vector<std::uint8_t> write_animated_webp(const std::vector<cv::Mat>&
   WebPAnimEncoderAdd(encoder.get(), nullptr, timestamp, nullptr);
   WebPData data;
   WebPDataInit(&data);
-  const std::unique_ptr<WebPData, WebpDataClear> owned(&data);
+  const std::unique_ptr<WebPData, FreeWith<WebPDataClear>> owned(&data);
   if (!WebPAnimEncoderAssemble(encoder.get(), &data)) throw std::runtime_error("WebPAnimEncoderAssemble");
   return std::vector<std::uint8_t>(data.bytes, data.bytes + data.size);
 }

@@ -9,18 +9,11 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/imaging/free_with.h"
+
 namespace vistrel {
 namespace {
 
-struct LiqAttrFree {
-  void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
-};
-struct LiqImageFree {
-  void operator()(liq_image* image) const { liq_image_destroy(image); }
-};
-struct LiqResultFree {
-  void operator()(liq_result* result) const { liq_result_destroy(result); }
-};
 
 bool has_transparency(const cv::Mat& bgra) {
   cv::Mat alpha;
@@ -36,15 +29,15 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   // inner OpenMP team would only compete with them for the same cores (and
   // makes its colour sums depend on how the threads happened to run).
   omp_set_num_threads(1);
-  std::unique_ptr<liq_attr, LiqAttrFree> attr(liq_attr_create());
+  std::unique_ptr<liq_attr, FreeWith<liq_attr_destroy>> attr(liq_attr_create());
   if (!attr) throw QuantizeError("quantiser could not be created");
   if (liq_set_max_colors(attr.get(), max_colors) != LIQ_OK) throw QuantizeError("colour count refused");
-  std::unique_ptr<liq_image, LiqImageFree> image(
+  std::unique_ptr<liq_image, FreeWith<liq_image_destroy>> image(
       liq_image_create_rgba(attr.get(), rgba.data, rgba.cols, rgba.rows, 0));
   if (!image) throw QuantizeError("image refused by the quantiser");
   liq_result* raw_result = nullptr;
   const liq_error quantized = liq_image_quantize(image.get(), attr.get(), &raw_result);
-  std::unique_ptr<liq_result, LiqResultFree> result(raw_result);
+  std::unique_ptr<liq_result, FreeWith<liq_result_destroy>> result(raw_result);
   if (quantized != LIQ_OK || !result) throw QuantizeError("quantisation failed");
   liq_set_dithering_level(result.get(), 1.0f);
 

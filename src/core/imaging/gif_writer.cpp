@@ -6,15 +6,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/imaging/free_with.h"
 #include "core/platform/paths.h"
 
 namespace vistrel {
 namespace {
 
-struct MapFree {
-  void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
-};
-using ColourMap = std::unique_ptr<ColorMapObject, MapFree>;
+using ColourMap = std::unique_ptr<ColorMapObject, FreeWith<GifFreeMapObject>>;
 
 ColourMap make_map(const std::vector<Rgb>& palette) {
   std::vector<GifColorType> colours;

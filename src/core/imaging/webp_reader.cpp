@@ -8,17 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "core/imaging/free_with.h"
+
 namespace vistrel {
 namespace {
 
-struct DemuxDeleter {
-  void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-};
-struct DecoderDeleter {
-  void operator()(WebPAnimDecoder* d) const { WebPAnimDecoderDelete(d); }
-};
-using DemuxHandle = std::unique_ptr<WebPDemuxer, DemuxDeleter>;
-using DecoderHandle = std::unique_ptr<WebPAnimDecoder, DecoderDeleter>;
+using DemuxHandle = std::unique_ptr<WebPDemuxer, FreeWith<WebPDemuxDelete>>;
+using DecoderHandle = std::unique_ptr<WebPAnimDecoder, FreeWith<WebPAnimDecoderDelete>>;
 
 class WebpReader final : public AnimatedImageReader {
  public:

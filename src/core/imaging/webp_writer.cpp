@@ -7,17 +7,12 @@
 #include <fstream>
 #include <string>
 
+#include "core/imaging/free_with.h"
 #include "core/platform/paths.h"
 
 namespace vistrel {
 namespace {
 
-struct PictureFree {
-  void operator()(WebPPicture* picture) const { WebPPictureFree(picture); }
-};
-struct DataClear {
-  void operator()(WebPData* data) const { WebPDataClear(data); }
-};
 
 }  // namespace
 
@@ -45,7 +40,7 @@ void WebPAnimationWriter::add(const cv::Mat& bgra, int duration_ms) {
   picture.use_argb = 1;
   picture.width = bgra.cols;
   picture.height = bgra.rows;
-  std::unique_ptr<WebPPicture, PictureFree> owned(&picture);
+  std::unique_ptr<WebPPicture, FreeWith<WebPPictureFree>> owned(&picture);
   if (!WebPPictureImportBGRA(&picture, bgra.data, static_cast<int>(bgra.step[0])))
     throw WebPWriteError("out of memory");
   if (!WebPAnimEncoderAdd(encoder_.get(), &picture, timestamp_ms_, &config_))
@@ -61,7 +56,7 @@ void WebPAnimationWriter::finish(const std::filesystem::path& path) {
     throw WebPWriteError(WebPAnimEncoderGetError(encoder_.get()));
   WebPData data;
   WebPDataInit(&data);
-  std::unique_ptr<WebPData, DataClear> owned(&data);
+  std::unique_ptr<WebPData, FreeWith<WebPDataClear>> owned(&data);
   if (!WebPAnimEncoderAssemble(encoder_.get(), &data)) throw WebPWriteError(WebPAnimEncoderGetError(encoder_.get()));
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   if (!out) throw WebPWriteError("cannot create " + path_text(path) + ": " + std::strerror(errno));

@@ -11,6 +11,8 @@
 
 #include <opencv2/core.hpp>
 
+#include "core/imaging/free_with.h"
+
 namespace vistrel {
 
 class WebPWriteError : public std::runtime_error {
@@ -40,10 +42,7 @@ class WebPAnimationWriter {
   void finish(const std::filesystem::path& path);
 
  private:
-  struct EncoderDelete {
-    void operator()(WebPAnimEncoder* encoder) const { WebPAnimEncoderDelete(encoder); }
-  };
-  std::unique_ptr<WebPAnimEncoder, EncoderDelete> encoder_;
+  std::unique_ptr<WebPAnimEncoder, FreeWith<WebPAnimEncoderDelete>> encoder_;
   WebPConfig config_;
   cv::Size canvas_;
   int timestamp_ms_ = 0;

@@ -11,6 +11,7 @@
 #include "core/encoding/gif_animation.h"
 #include "core/encoding/webp_animation.h"
 #include "core/imaging/animated_image_reader.h"
+#include "core/imaging/free_with.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
 
@@ -147,10 +148,7 @@ TEST_F(AnimationWriters, WebpRoundTripKeepsFramesDelaysLoopAndAlpha) {
 
   const auto bytes = bytes_of(out);
   const WebPData data{bytes.data(), bytes.size()};
-  struct DemuxDelete {
-    void operator()(WebPDemuxer* d) const { WebPDemuxDelete(d); }
-  };
-  std::unique_ptr<WebPDemuxer, DemuxDelete> demux(WebPDemux(&data));
+  std::unique_ptr<WebPDemuxer, FreeWith<WebPDemuxDelete>> demux(WebPDemux(&data));
   ASSERT_TRUE(demux);
   EXPECT_EQ(WebPDemuxGetI(demux.get(), WEBP_FF_LOOP_COUNT), 0u);
   EXPECT_EQ(WebPDemuxGetI(demux.get(), WEBP_FF_FRAME_COUNT), 5u);
