@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

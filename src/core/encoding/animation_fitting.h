@@ -12,7 +12,7 @@
 
 #include "core/encoding/animation_frame_source.h"
 #include "core/encoding/animation_planner.h"
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
+#include "core/sites/site_presets.h"
 
 namespace vistrel {
 

@@ -3,7 +3,7 @@
 
 #include <optional>
 
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

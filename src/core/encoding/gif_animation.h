@@ -7,8 +7,8 @@
 #include <filesystem>
 
 #include "core/encoding/animation_frame_source.h"
-#include "core/pipeline/input_metadata.h"
-#include "core/pipeline/processing_settings.h"
+#include "core/records/input_metadata.h"
+#include "core/records/processing_settings.h"
 
 namespace vistrel {
 

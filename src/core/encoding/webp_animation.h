@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "core/encoding/animation_frame_source.h"
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

@@ -4,7 +4,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 #include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
