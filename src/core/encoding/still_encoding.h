@@ -9,11 +9,11 @@
 #include <opencv2/core.hpp>
 
 #include "core/records/processing_settings.h"
+#include "core/settings/option_table.h"
 #include "core/text/language.h"
 
 namespace vistrel {
 
-inline constexpr int MANUAL_ANIMATION_MAX_FPS = 50;
 
 // Each getter validates its setting: unreadable values give the default,
 // out-of-range values are clamped, unparsable overrides mean "automatic".

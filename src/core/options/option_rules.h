@@ -10,11 +10,10 @@
 
 #include "core/sites/site_settings.h"
 #include "core/records/input_mode.h"
+#include "core/settings/option_table.h"
 
 namespace vistrel {
 
-// The largest custom animation frame rate offered.
-inline constexpr int MANUAL_ANIMATION_MAX_FPS = 50;
 
 // A text to show: message key and Japanese default.
 struct MessageRef {

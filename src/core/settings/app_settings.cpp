@@ -5,7 +5,6 @@
 #include <variant>
 #include <vector>
 
-#include "core/sites/site_presets.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
 #include "core/settings/config_readers.h"
@@ -18,81 +17,6 @@ namespace {
 
 constexpr std::array<std::string_view, 6> SECTION_ORDER = {"General",          "Paths",    "Processing", "Output",
                                                            "SiteOptimization", "Animation"};
-
-using Text = std::string AppSettings::*;
-using Flag = bool AppSettings::*;
-using Whole = int AppSettings::*;
-
-struct ChoiceKey {
-  Text member;
-  std::vector<std::string_view> allowed;
-};
-struct FlagKey {
-  Flag member;
-};
-struct WholeKey {
-  Whole member;
-  int minimum;
-  int maximum;
-};
-struct NumberTextKey {
-  Text member;
-  NumberKind kind;
-  std::optional<double> minimum;
-  std::optional<double> maximum;
-};
-// "auto" in the file, the localised label in the controls.
-struct AutoChoiceKey {
-  Text member;
-};
-
-struct KeyRow {
-  std::string_view section;
-  std::string_view key;
-  std::variant<ChoiceKey, FlagKey, WholeKey, NumberTextKey, AutoChoiceKey> kind;
-};
-
-std::vector<std::string_view> site_preset_keys() {
-  std::vector<std::string_view> keys;
-  for (const auto& preset : site_presets()) keys.push_back(preset.key);
-  return keys;
-}
-
-// Every option key of the file except the language and the folders, which
-// have rules of their own.
-const std::vector<KeyRow>& option_keys() {
-  static const std::vector<KeyRow> rows = {
-      {"Processing", "FpsMode", WholeKey{&AppSettings::fps_mode, -2, 0}},
-      {"Processing", "IntervalUnit", ChoiceKey{&AppSettings::interval_unit, {"frame", "time"}}},
-      {"Processing", "FrameIntervalValue",
-       NumberTextKey{&AppSettings::frame_interval_value, NumberKind::real, 0.0001, std::nullopt}},
-      {"Processing", "RemoveDuplicates", FlagKey{&AppSettings::remove_duplicates}},
-      {"Processing", "SimilarityThreshold", WholeKey{&AppSettings::similarity_threshold, 0, 64}},
-      {"Processing", "UseVideoName", FlagKey{&AppSettings::use_video_name}},
-      {"Processing", "AutoCropLetterbox", FlagKey{&AppSettings::auto_crop_letterbox}},
-      {"Processing", "PauseAfterAnimation", FlagKey{&AppSettings::pause_after_animation}},
-      {"Output", "OutputFormat", ChoiceKey{&AppSettings::output_format, {"gif", "jpg", "png", "webp"}}},
-      {"Output", "JpgQuality", NumberTextKey{&AppSettings::jpg_quality_value, NumberKind::integer, 1, 100}},
-      {"Output", "PngCompression", NumberTextKey{&AppSettings::png_compression_value, NumberKind::integer, 0, 9}},
-      {"SiteOptimization", "SitePresetKey", ChoiceKey{&AppSettings::site_preset_key, site_preset_keys()}},
-      {"SiteOptimization", "ManualFrameLimit",
-       NumberTextKey{&AppSettings::manual_frame_limit, NumberKind::integer, 1, std::nullopt}},
-      {"SiteOptimization", "ManualSizeLimit",
-       NumberTextKey{&AppSettings::manual_size_limit, NumberKind::real, 0.0001, std::nullopt}},
-      {"SiteOptimization", "ManualMaxWidth",
-       NumberTextKey{&AppSettings::manual_max_width, NumberKind::integer, 1, std::nullopt}},
-      {"SiteOptimization", "ManualMaxHeight",
-       NumberTextKey{&AppSettings::manual_max_height, NumberKind::integer, 1, std::nullopt}},
-      {"Animation", "GifColorChoice", AutoChoiceKey{&AppSettings::gif_color_choice}},
-      {"Animation", "GifFpsMode", ChoiceKey{&AppSettings::gif_fps_mode, {"auto", "custom"}}},
-      {"Animation", "GifFpsValue", WholeKey{&AppSettings::gif_fps_value, 1, 120}},
-      {"Animation", "WebpQualityChoice", AutoChoiceKey{&AppSettings::webp_quality_choice}},
-      {"Animation", "WebpFpsMode", ChoiceKey{&AppSettings::webp_fps_mode, {"auto", "custom"}}},
-      {"Animation", "WebpFpsValue", WholeKey{&AppSettings::webp_fps_value, 1, 120}},
-      {"Animation", "GifAlphaThreshold", WholeKey{&AppSettings::gif_alpha_threshold, 0, 254}},
-  };
-  return rows;
-}
 
 template <class... Handlers>
 struct Overloaded : Handlers... {
@@ -129,7 +53,6 @@ Language load_language_setting(const fs::path& settings_path) {
 AppSettings load_app_settings(const fs::path& settings_path, const fs::path& default_output_folder,
                               Language language) {
   const IniDocument doc = _read_settings_config(settings_path);
-  const AppSettings defaults;
   AppSettings loaded;
 
   const IniSection* paths = doc.section("Paths");
@@ -143,27 +66,32 @@ AppSettings load_app_settings(const fs::path& settings_path, const fs::path& def
   loaded.last_video_dir = existing_dir("LastVideoDir");
   loaded.last_image_dir = existing_dir("LastImageDir");
 
-  for (const KeyRow& row : option_keys()) {
+  const OptionSettings defaults;
+  for (const OptionRow& row : option_rows()) {
     const IniSection* section = doc.section(row.section);
+    const std::string* stored = section ? section->get(row.key) : nullptr;
+    const std::string fallback = option_value_text(row, defaults);
+    std::string loaded_text = std::visit(
+        Overloaded{
+            [&](const ChoiceRule& r) { return _config_choice(section, row.key, r.allowed, fallback); },
+            [&](const FlagRule&) {
+              return std::string(bool_setting_text(_config_bool(section, row.key, fallback == "True")));
+            },
+            [&](const WholeRule& r) {
+              return std::to_string(_config_int(section, row.key, std::stoll(fallback), r.minimum, r.maximum));
+            },
+            [&](const NumberTextRule& r) {
+              return _config_number_text(section, row.key, fallback, r.kind, r.minimum, r.maximum);
+            },
+            [&](const AutoChoiceRule&) { return _display_auto_setting(stored ? *stored : fallback, language); },
+        },
+        row.rule);
     std::visit(Overloaded{
-                   [&](const ChoiceKey& k) {
-                     loaded.*k.member = _config_choice(section, row.key, k.allowed, defaults.*k.member);
-                   },
-                   [&](const FlagKey& k) { loaded.*k.member = _config_bool(section, row.key, defaults.*k.member); },
-                   [&](const WholeKey& k) {
-                     loaded.*k.member =
-                         static_cast<int>(_config_int(section, row.key, defaults.*k.member, k.minimum, k.maximum));
-                   },
-                   [&](const NumberTextKey& k) {
-                     loaded.*k.member =
-                         _config_number_text(section, row.key, defaults.*k.member, k.kind, k.minimum, k.maximum);
-                   },
-                   [&](const AutoChoiceKey& k) {
-                     const std::string* stored = section ? section->get(row.key) : nullptr;
-                     loaded.*k.member = _display_auto_setting(stored ? *stored : defaults.*k.member, language);
-                   },
+                   [&](std::string OptionSettings::*m) { loaded.*m = std::move(loaded_text); },
+                   [&](int OptionSettings::*m) { loaded.*m = std::stoi(loaded_text); },
+                   [&](bool OptionSettings::*m) { loaded.*m = loaded_text == "True"; },
                },
-               row.kind);
+               row.member);
   }
   return loaded;
 }
@@ -190,18 +118,10 @@ bool save_app_settings(const fs::path& settings_path, const AppSettings& live, c
     values.webp_fps_value = media.webp_fps_value;
   }
 
-  for (const KeyRow& row : option_keys()) {
-    IniSection& section = doc.ensure_section(row.section);
-    std::visit(Overloaded{
-                   [&](const ChoiceKey& k) { section.set(row.key, values.*k.member); },
-                   [&](const FlagKey& k) { section.set(row.key, std::string(bool_setting_text(values.*k.member))); },
-                   [&](const WholeKey& k) { section.set(row.key, std::to_string(values.*k.member)); },
-                   [&](const NumberTextKey& k) { section.set(row.key, values.*k.member); },
-                   [&](const AutoChoiceKey& k) {
-                     section.set(row.key, _normalize_auto_setting(values.*k.member, state.language));
-                   },
-               },
-               row.kind);
+  for (const OptionRow& row : option_rows()) {
+    std::string text = option_value_text(row, values);
+    if (std::holds_alternative<AutoChoiceRule>(row.rule)) text = _normalize_auto_setting(text, state.language);
+    doc.ensure_section(row.section).set(row.key, std::move(text));
   }
 
   std::error_code ec;

@@ -133,7 +133,7 @@ bool VideoFrameExtractor::open_folder(const std::string& path) { return vistrel:
 
 bool VideoFrameExtractor::save_app_settings() const {
   if (!option_values) return false;
-  AppSettings live = option_values->option_settings();
+  AppSettings live{option_values->option_settings()};
   live.output_folder = path_text(output_folder);
   live.last_output_dir = path_text(last_output_dir);
   live.last_video_dir = path_text(last_video_dir);

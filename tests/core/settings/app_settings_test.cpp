@@ -57,7 +57,7 @@ TEST_F(SettingsFixture, InvalidValuesFallBackOneByOne) {
   EXPECT_EQ(s.fps_mode, 0);
   EXPECT_EQ(s.similarity_threshold, 5);  // out of range is not clamped
   EXPECT_EQ(s.frame_interval_value, "1");
-  EXPECT_FALSE(s.remove_duplicates);
+  EXPECT_FALSE(s.remove_duplicates_var);
   EXPECT_TRUE(s.use_video_name);
   EXPECT_EQ(s.interval_unit, "time");
   EXPECT_EQ(s.output_format, "gif");
@@ -122,7 +122,7 @@ TEST_F(SettingsFixture, SaveKeepsOthersAndWritesEverySection) {
   live.output_folder = "/data/out";
   live.fps_mode = -2;
   live.frame_interval_value = "abc";  // saved as typed
-  live.remove_duplicates = true;
+  live.remove_duplicates_var = true;
   live.gif_color_choice = "Auto";
   live.webp_quality_choice = " 70 ";
   ASSERT_TRUE(save_app_settings(ini, live, {Language::en, std::nullopt, std::nullopt}));
@@ -146,7 +146,7 @@ TEST_F(SettingsFixture, SaveKeepsOthersAndWritesEverySection) {
   const AppSettings back = load_app_settings(ini, default_output, Language::en);
   EXPECT_EQ(back.fps_mode, -2);
   EXPECT_EQ(back.frame_interval_value, "1");
-  EXPECT_TRUE(back.remove_duplicates);
+  EXPECT_TRUE(back.remove_duplicates_var);
 }
 
 TEST_F(SettingsFixture, ImageSequenceModeSavesTheMediaFrameRates) {
