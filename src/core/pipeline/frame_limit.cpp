@@ -90,12 +90,8 @@ InputMetadata _build_metadata(MetadataInputs inputs, const FrameLimitDecision& d
     record.site_preset_label = site->site_preset_label;
     record.pixiv_mode = site->site_preset_key == DEFAULT_SITE_PRESET_KEY;
     record.explicit_frame_limit = inputs.is_animation_output ? site->animation_frame_limit : site->static_frame_limit;
-    record.static_size_limit_mb = site->static_size_limit_mb;
-    record.animation_size_limit_mb = site->animation_size_limit_mb;
+    static_cast<SiteLimits&>(record) = *site;
     record.size_limit_mb = inputs.is_animation_output ? site->animation_size_limit_mb : site->static_size_limit_mb;
-    record.max_file_size_mb = site->max_file_size_mb;
-    record.max_width = site->max_width;
-    record.max_height = site->max_height;
   }
   return record;
 }

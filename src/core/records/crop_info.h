@@ -18,7 +18,7 @@ struct CropInfo {
   double left = 0.0;
   double right = 0.0;
 
-  bool operator==(const CropInfo&) const = default;
+  bool operator==(const CropInfo &) const = default;
 };
 
 // Manual crops by crop key (core/crop/manual_crop_assignments.h).
@@ -28,16 +28,18 @@ using ManualCropMap = std::map<std::string, CropInfo>;
 // more is scaled to sum to 0.998, so a sliver of the frame always remains.
 // Absent crop info, or one holding a value that is not a finite number,
 // gives four zeros.
-CropInfo _normalize_crop_info(const std::optional<CropInfo>& crop_info);
+CropInfo _normalize_crop_info(const std::optional<CropInfo> &crop_info);
 // Yes when some normalised fraction is above 0.
-bool _has_crop_info(const std::optional<CropInfo>& crop_info);
+bool _has_crop_info(const std::optional<CropInfo> &crop_info);
 
 // The region of a frame of `size` that a crop keeps: rows from
 // int(H * top) to H - int(H * bottom), columns from int(W * left) to
 // W - int(W * right), ends exclusive, after normalising. The whole frame when
 // that region would be empty.
-cv::Rect crop_region_by_ratio(cv::Size size, const std::optional<CropInfo>& crop_info);
+cv::Rect crop_region_by_ratio(cv::Size size,
+                              const std::optional<CropInfo> &crop_info);
 // Any image or frame cropped by that rule; a view of `image`, not a copy.
-cv::Mat _crop_pil_image_by_ratio(const cv::Mat& image, const std::optional<CropInfo>& crop_info);
+cv::Mat _crop_pil_image_by_ratio(const cv::Mat &image,
+                                 const std::optional<CropInfo> &crop_info);
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records/site_limits.h"
+
 namespace vistrel {
 
 struct LimitSource {
@@ -18,13 +20,15 @@ struct LimitSource {
 
 // The settings of the attempt that produced the animation.
 struct AnimationQuality {
-  std::optional<int> colors;   // GIF
-  std::optional<int> quality;  // WebP
+  std::optional<int> colors;  // GIF
+  std::optional<int> quality; // WebP
   double scale = 1.0;
   int frame_count = 0;
 };
 
-struct InputMetadata {
+// The site's limits (SiteLimits) are those of the active site, when there is
+// one.
+struct InputMetadata : SiteLimits {
   std::vector<std::string> paths;
   std::optional<double> source_fps;
   std::optional<long long> total_frames;
@@ -39,11 +43,6 @@ struct InputMetadata {
   std::optional<std::string> site_preset_key;
   std::optional<std::string> site_preset_label;
   std::optional<double> size_limit_mb;
-  std::optional<double> static_size_limit_mb;
-  std::optional<double> animation_size_limit_mb;
-  std::optional<double> max_file_size_mb;
-  std::optional<int> max_width;
-  std::optional<int> max_height;
   std::vector<LimitSource> limit_sources;
   std::vector<std::string> binding_limit_labels;
   bool is_animation_output = false;
@@ -65,7 +64,8 @@ struct InputMetadata {
   std::optional<std::int64_t> animation_size_bytes;
   std::optional<double> animation_size_mb;
 
-  // Frames successfully read from the source; reported by the command-line summary.
+  // Frames successfully read from the source; reported by the command-line
+  // summary.
   std::optional<long long> frames_read;
   // A frame file could not be written (disk full, permissions): the input did
   // not get all its frames and must not count as a success.
@@ -78,4 +78,4 @@ struct InputMetadata {
   }
 };
 
-}  // namespace vistrel
+} // namespace vistrel

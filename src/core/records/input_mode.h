@@ -9,6 +9,8 @@ namespace vistrel {
 
 enum class InputMode { media, images };
 
-inline std::string_view input_mode_name(InputMode mode) { return mode == InputMode::media ? "media" : "images"; }
+inline std::string_view input_mode_name(InputMode mode) {
+  return mode == InputMode::media ? "media" : "images";
+}
 
-}  // namespace vistrel
+} // namespace vistrel

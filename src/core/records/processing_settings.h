@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/records/crop_info.h"
-#include "core/records/site_constraints.h"
 #include "core/records/input_mode.h"
+#include "core/records/site_constraints.h"
 
 namespace vistrel {
 
@@ -33,7 +33,8 @@ struct ProcessingSettings {
   std::string manual_max_height;
   std::string jpg_quality_value = "95";
   std::string png_compression_value = "3";
-  std::string gif_color_choice;  // empty: the localised "Auto" label is filled in when captured
+  std::string gif_color_choice; // empty: the localised "Auto" label is filled
+                                // in when captured
   std::string webp_quality_choice;
   std::string gif_fps_mode = "auto";
   std::string webp_fps_mode = "auto";
@@ -42,9 +43,12 @@ struct ProcessingSettings {
   int gif_alpha_threshold = 0;
 
   SiteSelection site_selection() const {
-    return {fps_mode, site_preset_key, {manual_frame_limit, manual_size_limit, manual_max_width, manual_max_height},
+    return {fps_mode,
+            site_preset_key,
+            {manual_frame_limit, manual_size_limit, manual_max_width,
+             manual_max_height},
             output_format};
   }
 };
 
-}  // namespace vistrel
+} // namespace vistrel

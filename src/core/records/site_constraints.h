@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/records/site_limits.h"
+
 namespace vistrel {
 
 inline constexpr int FPS_MODE_NORMAL = 0;
@@ -27,20 +29,12 @@ struct SiteSelection {
   int fps_mode = FPS_MODE_NORMAL;
   std::string site_preset_key;
   ManualLimitTexts manual;
-  std::string output_format;  // the current output format setting
+  std::string output_format; // the current output format setting
 };
 
-struct ManualSiteConstraints {
-  std::optional<int> static_frame_limit;
-  std::optional<int> animation_frame_limit;
-  std::optional<double> static_size_limit_mb;
-  std::optional<double> animation_size_limit_mb;
-  std::optional<int> max_width;
-  std::optional<int> max_height;
-};
-
-// The site settings record; absent whenever the method is not "Optimize for Posting".
-struct SiteSettings {
+// The site settings record; absent whenever the method is not "Optimize for
+// Posting".
+struct SiteSettings : SiteLimits {
   std::string site_preset_key;
   std::string site_preset_label;
   std::string site_notes;
@@ -48,15 +42,8 @@ struct SiteSettings {
   std::vector<std::string> supported_still_formats;
   std::vector<std::string> supported_animation_formats;
   std::string default_output_format;
-  std::optional<int> static_frame_limit;
-  std::optional<int> animation_frame_limit;
-  std::optional<double> static_size_limit_mb;
-  std::optional<double> animation_size_limit_mb;
-  std::optional<double> max_file_size_mb;
-  std::optional<int> max_width;
-  std::optional<int> max_height;
   std::string output_format;
   bool is_animation_output = false;
 };
 
-}  // namespace vistrel
+} // namespace vistrel

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/records/site_limits.h"
+
 namespace vistrel {
 
 inline constexpr int PIXIV_STATIC_FRAME_LIMIT = 150;
@@ -30,13 +32,7 @@ struct SitePreset {
   std::vector<std::string_view> supported_still_formats;
   std::vector<std::string_view> supported_animation_formats;
   std::string_view default_output_format;
-  std::optional<int> static_frame_limit;
-  std::optional<int> animation_frame_limit;
-  std::optional<double> static_size_limit_mb;
-  std::optional<double> animation_size_limit_mb;
-  std::optional<double> max_file_size_mb;
-  std::optional<int> max_width;
-  std::optional<int> max_height;
+  SiteLimits limits;
   std::string_view notes;     // Japanese
   std::string_view notes_en;  // English
 };

@@ -90,9 +90,9 @@ std::optional<double> _parse_optional_positive_number(std::string_view raw_value
   return *number;
 }
 
-ManualSiteConstraints _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
+SiteLimits _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
                                                    Reporter* run_reporter) {
-  ManualSiteConstraints limits;
+  SiteLimits limits;
   const auto frames = as_optional_int(_parse_optional_positive_number(
       manual.frame_limit, true, translator.tr("label.manual_frame_limit", "フレーム数上限:"), run_reporter));
   limits.static_frame_limit = frames;
@@ -115,13 +115,7 @@ std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selec
   SitePreset preset = _get_site_preset_definition(key);
   const bool manual = key == MANUAL_SITE_PRESET_KEY;
   if (manual) {
-    const ManualSiteConstraints limits = _get_manual_site_constraints(selection.manual, translator, run_reporter);
-    preset.static_frame_limit = limits.static_frame_limit;
-    preset.animation_frame_limit = limits.animation_frame_limit;
-    preset.static_size_limit_mb = limits.static_size_limit_mb;
-    preset.animation_size_limit_mb = limits.animation_size_limit_mb;
-    preset.max_width = limits.max_width;
-    preset.max_height = limits.max_height;
+    preset.limits = _get_manual_site_constraints(selection.manual, translator, run_reporter);
   }
 
   SiteSettings record;
@@ -132,12 +126,12 @@ std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selec
   if (notes.empty()) notes = !preset.notes.empty() ? preset.notes : preset.notes_en;
   record.site_notes = std::string(notes);
   if (manual) {
-    const auto frames = preset.animation_frame_limit ? preset.animation_frame_limit : preset.static_frame_limit;
-    const auto size = preset.animation_size_limit_mb ? preset.animation_size_limit_mb : preset.static_size_limit_mb;
+    const auto frames = preset.limits.animation_frame_limit ? preset.limits.animation_frame_limit : preset.limits.static_frame_limit;
+    const auto size = preset.limits.animation_size_limit_mb ? preset.limits.animation_size_limit_mb : preset.limits.static_size_limit_mb;
     const std::string frames_text = _format_limit_value(frames, language);
     const std::string size_text = _format_limit_value(size, language, "MB");
-    const std::string width_text = _format_limit_value(preset.max_width, language, "px");
-    const std::string height_text = _format_limit_value(preset.max_height, language, "px");
+    const std::string width_text = _format_limit_value(preset.limits.max_width, language, "px");
+    const std::string height_text = _format_limit_value(preset.limits.max_height, language, "px");
     record.site_notes = language == Language::en
                             ? "Manual: frames " + frames_text + ", size " + size_text + ", width " + width_text +
                                   ", height " + height_text
@@ -149,13 +143,7 @@ std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selec
   record.supported_animation_formats = copy_formats(preset.supported_animation_formats);
   record.default_output_format =
       preset.default_output_format.empty() ? std::string("gif") : std::string(preset.default_output_format);
-  record.static_frame_limit = preset.static_frame_limit;
-  record.animation_frame_limit = preset.animation_frame_limit;
-  record.static_size_limit_mb = preset.static_size_limit_mb;
-  record.animation_size_limit_mb = preset.animation_size_limit_mb;
-  record.max_file_size_mb = preset.max_file_size_mb;
-  record.max_width = preset.max_width;
-  record.max_height = preset.max_height;
+  static_cast<SiteLimits&>(record) = preset.limits;
 
   std::string format = output_format ? std::string(*output_format) : selection.output_format;
   if (format.empty()) format = record.default_output_format;

@@ -38,7 +38,7 @@ std::optional<double> _parse_optional_positive_number(std::string_view raw_value
                                                       std::optional<std::string_view> label = std::nullopt,
                                                       Reporter* run_reporter = nullptr);
 
-ManualSiteConstraints _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
+SiteLimits _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
                                                    Reporter* run_reporter = nullptr);
 
 std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selection, const Translator& translator,
