@@ -4,7 +4,7 @@
 #include <functional>
 #include <map>
 
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
 

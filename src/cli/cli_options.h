@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
-#include "core/pipeline/processing_settings.h"
+#include "core/records/crop_info.h"
+#include "core/records/processing_settings.h"
 #include "core/text/language.h"
 
 namespace vistrel::cli {

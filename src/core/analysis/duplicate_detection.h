@@ -23,7 +23,7 @@
 #include "core/analysis/bk_tree.h"
 #include "core/analysis/phash.h"
 #include "core/dispatch/reporter.h"
-#include "core/pipeline/processing_settings.h"
+#include "core/records/processing_settings.h"
 
 namespace vistrel {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/pipeline/frame_limit.h"
 #include "core/analysis/duplicate_detection.h"
 #include "core/analysis/letterbox_detectors.h"
 #include "core/crop/manual_crop.h"

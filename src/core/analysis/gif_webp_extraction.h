@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/analysis/crop_info.h"
-#include "core/pipeline/input_metadata.h"
+#include "core/records/crop_info.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 #include "core/analysis/letterbox_consensus.h"
 #include "core/dispatch/reporter.h"
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 
 namespace vistrel {
 

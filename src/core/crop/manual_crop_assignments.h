@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
-#include "core/inputs/input_mode.h"
+#include "core/records/crop_info.h"
+#include "core/records/input_mode.h"
 #include "core/text/tr.h"
 
 namespace vistrel {

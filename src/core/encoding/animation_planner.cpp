@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "core/dispatch/reporter.h"
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 
 namespace vistrel {
 namespace {

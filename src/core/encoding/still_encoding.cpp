@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <opencv2/imgcodecs.hpp>
 
-#include "core/encoding/site_settings.h"
+#include "core/sites/site_settings.h"
 #include "core/imaging/alpha.h"
 #include "core/settings/config_readers.h"
 #include "core/text/numbers.h"

@@ -8,7 +8,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/pipeline/processing_settings.h"
+#include "core/records/processing_settings.h"
 #include "core/text/language.h"
 
 namespace vistrel {

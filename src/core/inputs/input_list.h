@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/inputs/input_mode.h"
+#include "core/records/input_mode.h"
 #include "core/settings/app_settings.h"
 #include "core/text/tr.h"
 

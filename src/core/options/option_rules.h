@@ -8,8 +8,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/encoding/site_settings.h"
-#include "core/inputs/input_mode.h"
+#include "core/sites/site_settings.h"
+#include "core/records/input_mode.h"
 
 namespace vistrel {
 

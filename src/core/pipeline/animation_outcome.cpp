@@ -4,11 +4,11 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
-#include "core/encoding/site_presets.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
+#include "core/sites/site_presets.h"
 #include "core/text/strings.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/encoding/animation_planner.h"
-#include "core/pipeline/input_metadata.h"
-#include "core/pipeline/process_result.h"
+#include "core/records/input_metadata.h"
+#include "core/records/process_result.h"
 
 namespace vistrel {
 

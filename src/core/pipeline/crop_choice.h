@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 
 namespace vistrel {
 

@@ -12,7 +12,7 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 #include "core/platform/thread_pool.h"
 
 namespace vistrel {

@@ -4,6 +4,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include "core/pipeline/frame_limit.h"
 #include "core/analysis/duplicate_detection.h"
 #include "core/analysis/letterbox_detectors.h"
 #include "core/crop/manual_crop.h"
@@ -14,7 +15,7 @@
 #include "core/pipeline/animation_outcome.h"
 #include "core/pipeline/crop_choice.h"
 #include "core/pipeline/frame_files.h"
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 #include "core/pipeline/process_input.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/file_writing.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
-#include "core/pipeline/process_result.h"
+#include "core/records/crop_info.h"
+#include "core/records/process_result.h"
 
 namespace vistrel {
 

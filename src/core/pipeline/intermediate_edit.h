@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/input_metadata.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 

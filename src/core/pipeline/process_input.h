@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/pipeline/process_result.h"
+#include "core/records/process_result.h"
 
 namespace vistrel {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "core/pipeline/input_metadata.h"
-#include "core/pipeline/process_result.h"
+#include "core/records/input_metadata.h"
+#include "core/records/process_result.h"
 
 namespace vistrel {
 

@@ -9,8 +9,8 @@
 #include <string>
 
 #include "core/dispatch/reporter.h"
-#include "core/pipeline/input_metadata.h"
-#include "core/pipeline/processing_settings.h"
+#include "core/records/input_metadata.h"
+#include "core/records/processing_settings.h"
 #include "core/platform/thread_pool.h"
 
 namespace vistrel {

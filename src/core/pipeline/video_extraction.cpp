@@ -6,8 +6,9 @@
 
 #include <opencv2/videoio.hpp>
 
+#include "core/pipeline/frame_limit.h"
 #include "core/dispatch/reporter.h"
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 #include "core/analysis/duplicate_detection.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/frame_files.h"

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
 #include "core/settings/config_readers.h"

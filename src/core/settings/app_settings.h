@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/inputs/input_mode.h"
+#include "core/records/input_mode.h"
 #include "core/text/language.h"
 
 namespace vistrel {

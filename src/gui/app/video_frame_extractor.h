@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "core/dispatch/ui_dispatch_queue.h"
-#include "core/analysis/crop_info.h"
-#include "core/inputs/input_mode.h"
-#include "core/pipeline/processing_settings.h"
+#include "core/records/crop_info.h"
+#include "core/records/input_mode.h"
+#include "core/records/processing_settings.h"
 #include "core/settings/app_paths.h"
 #include "core/settings/app_settings.h"
 #include "core/text/tr.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/inputs/input_mode.h"
+#include "core/records/input_mode.h"
 
 namespace vistrel::gui {
 

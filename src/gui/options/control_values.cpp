@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "core/encoding/site_settings.h"
+#include "core/sites/site_settings.h"
 
 namespace vistrel::gui {
 

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/encoding/site_settings.h"
+#include "core/sites/site_settings.h"
 
 namespace vistrel::gui {
 

@@ -2,8 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/encoding/site_settings.h"
 #include "core/pipeline/animation_outcome.h"
+#include "core/pipeline/frame_limit.h"
+#include "core/sites/site_settings.h"
 #include "support/recording_reporter.h"
 
 namespace vistrel {

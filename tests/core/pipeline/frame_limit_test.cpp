@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/pipeline/input_metadata.h"
+#include "core/pipeline/frame_limit.h"
 #include "support/recording_reporter.h"
 
 namespace vistrel {

@@ -1,5 +1,5 @@
 // Crop normalisation and the pixel rule.
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 
 #include <algorithm>
 #include <cmath>

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/analysis/crop_info.h"
-#include "core/encoding/site_settings.h"
-#include "core/inputs/input_mode.h"
+#include "core/records/crop_info.h"
+#include "core/records/site_constraints.h"
+#include "core/records/input_mode.h"
 
 namespace vistrel {
 

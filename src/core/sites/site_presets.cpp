@@ -1,4 +1,4 @@
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 
 namespace vistrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "core/analysis/crop_info.h"
+#include "core/records/crop_info.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "core/pipeline/input_metadata.h"
+#include "core/pipeline/frame_limit.h"
 
 #include <algorithm>
 
 #include "core/dispatch/reporter.h"
-#include "core/encoding/site_presets.h"
+#include "core/sites/site_presets.h"
 #include "core/text/strings.h"
 
 namespace vistrel {

@@ -1,4 +1,4 @@
-#include "core/encoding/site_settings.h"
+#include "core/sites/site_settings.h"
 
 #include <algorithm>
 #include <climits>
