@@ -15,6 +15,7 @@
 #include "core/pipeline/frame_files.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
+#include "core/platform/file_writing.h"
 #include "core/platform/paths.h"
 #include "core/text/format.h"
 #include "core/text/strings.h"

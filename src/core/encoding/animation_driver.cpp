@@ -4,16 +4,11 @@
 #include <variant>
 
 #include "core/dispatch/reporter.h"
-#include "core/encoding/animation_frame_source.h"
-#include "core/encoding/animation_timing.h"
 #include "core/encoding/gif_animation.h"
-#include "core/encoding/still_encoding.h"
 #include "core/encoding/webp_animation.h"
 #include "core/imaging/image_read_error.h"
-#include "core/pipeline/run_context.h"
 #include "core/platform/ordered_work.h"
 #include "core/platform/paths.h"
-#include "core/text/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -39,13 +34,14 @@ struct LoadedFrames {
 // the writers may only count on those, and the user hears about the others
 // before any encoding starts. The pixels are not kept; the writers decode
 // again what they need, so memory does not grow with the frame count.
-LoadedFrames load_frames(RunContext& context, const std::vector<std::string>& paths) {
+LoadedFrames load_frames(const AnimationJob& job) {
+  const std::vector<std::string>& paths = job.frame_paths;
   struct Loaded {
     std::int64_t size_bytes = 0;
     std::variant<cv::Size, std::string> frame;  // size, or the load error
   };
   LoadedFrames loaded;
-  ThreadPool& pool = context.workers();
+  ThreadPool& pool = job.pool;
   run_ordered(
       pool, paths.size(), ordered_work_window(pool),
       [&](std::size_t i) {
@@ -64,14 +60,14 @@ LoadedFrames load_frames(RunContext& context, const std::vector<std::string>& pa
       [&](std::size_t i, Loaded result) {
         loaded.total_bytes += result.size_bytes;
         if (const auto* error = std::get_if<std::string>(&result.frame)) {
-          context.reporter.log_message("log.frame_load_error", "警告: フレーム読み込みエラー {name} - {error}",
-                                       {{"name", path_text(path_from_text(paths[i]).filename())}, {"error", *error}});
+          job.reporter.log_message("log.frame_load_error", "警告: フレーム読み込みエラー {name} - {error}",
+                                   {{"name", path_text(path_from_text(paths[i]).filename())}, {"error", *error}});
         } else {
           if (loaded.files.empty()) loaded.first_size = std::get<cv::Size>(result.frame);
           loaded.files.push_back(path_from_text(paths[i]));
         }
         // Decoding thousands of frames takes a while: a stop ends it early.
-        if (context.stopping()) {
+        if (job.stop.load(std::memory_order_relaxed)) {
           loaded.stopped = true;
           return false;
         }
@@ -82,30 +78,25 @@ LoadedFrames load_frames(RunContext& context, const std::vector<std::string>& pa
 
 }  // namespace
 
-void generate_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
-  if (!record.is_animation_output) return;
-  Reporter& reporter = context.reporter;
-  if (record.paths.empty()) {
+AnimationResult generate_animation(const AnimationJob& job) {
+  AnimationResult result;
+  Reporter& reporter = job.reporter;
+  if (job.frame_paths.empty()) {
     reporter.log_message("log.animation_no_frames_available", "警告: アニメーション生成に使用できるフレームがありません。");
-    return;
+    return result;
   }
-  const std::string format =
-      ascii_lower(record.output_format.empty() ? context.settings.output_format : record.output_format);
-  const fs::path output_path = context.final_output_path / path_from_text(base_name + "." + format);
-  record.animation_path = path_text(output_path);
-  record.animation_aborted = false;
+  result.path = job.output_path;
 
-  const auto frame_count = static_cast<long long>(record.paths.size());
-  record.animation_fps_override = get_animation_fps_override(context.settings, format);
-  record.animation_fps = _compute_animation_fps(record, frame_count);
-  if (record.animation_fps_override) {
+  const auto frame_count = static_cast<long long>(job.frame_paths.size());
+  result.fps = _compute_animation_fps(job.settings.frame_rate, frame_count);
+  if (job.settings.frame_rate.fps_override) {
     reporter.log_message("log.animation_start_with_override",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート {fps:.2f}fps（手動指定）",
-                         {{"format", upper_case(format)}, {"count", frame_count}, {"fps", *record.animation_fps}});
+                         {{"format", upper_case(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
   } else {
     reporter.log_message("log.animation_start_auto",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート 自動",
-                         {{"format", upper_case(format)}, {"count", frame_count}});
+                         {{"format", upper_case(job.format)}, {"count", frame_count}});
   }
 
   reporter._set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, true);
@@ -118,59 +109,67 @@ void generate_animation(RunContext& context, InputMetadata& record, const std::s
     ~ProgressRestore() { reporter._set_progress_indeterminate(false, completed ? maximum : 0.0, maximum); }
   } restore{reporter, completed, static_cast<double>(std::max<long long>(1, frame_count))};
 
-  const LoadedFrames loaded = load_frames(context, record.paths);
+  const LoadedFrames loaded = load_frames(job);
   if (!loaded.stopped && loaded.files.empty()) {
     reporter.log_message("log.animation_frames_load_failed", "警告: アニメーション用のフレーム読込に失敗しました。");
-    return;
+    return result;
   }
-  record.frames_total_size_bytes = loaded.total_bytes;
-  if (loaded.stopped || context.stopping()) {
-    record.animation_aborted = true;
-    record.animation_path.reset();
+  result.frames_total_size_bytes = loaded.total_bytes;
+  if (loaded.stopped || job.stop.load(std::memory_order_relaxed)) {
+    result.aborted = true;
+    result.path.reset();
     reporter.log_message("log.animation_generation_stopped", "停止要求を検知したためアニメーション生成を中止します。");
-    return;
+    return result;
   }
 
-  const AnimationFrameSource frames(
-      loaded.files, loaded.first_size,
-      format == "webp" ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
+  const bool webp = job.format == "webp";
+  const AnimationFrameSource frames(loaded.files, loaded.first_size,
+                                    webp ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
+  const AnimationFitJob fit_job{.frames = frames,
+                                .output_path = job.output_path,
+                                .total_frame_bytes = loaded.total_bytes,
+                                .settings = job.settings,
+                                .reporter = job.reporter,
+                                .pool = job.pool,
+                                .stop = job.stop};
   try {
-    if (format == "webp") {
-      _generate_webp_animation(context, frames, output_path, record, loaded.total_bytes);
-    } else {
-      _generate_gif_animation(context, frames, output_path, record, loaded.total_bytes);
+    const FitResult fit = webp ? _generate_webp_animation(fit_job) : _generate_gif_animation(fit_job);
+    result.fitted = fit.fitted;
+    result.aborted = fit.aborted;
+    if (fit.size_bytes) {
+      result.size_bytes = *fit.size_bytes;
+      result.size_mb = static_cast<double>(*fit.size_bytes) / BYTES_PER_MB;
     }
-    completed = !record.animation_aborted;
+    completed = !result.aborted;
   } catch (const std::exception& e) {
-    record.animation_error = e.what();
+    result.error = e.what();
     reporter.log_message("log.animation_generation_failed", "エラー: アニメーション生成に失敗しました - {error}",
                          {{"error", e.what()}});
   }
 
-  if (record.animation_aborted) {
-    record.animation_path.reset();
-    return;
+  if (result.aborted) {
+    result.path.reset();
+    return result;
   }
   std::error_code ec;
-  const auto size = fs::file_size(output_path, ec);
-  if (!ec && fs::is_regular_file(output_path, ec)) {
-    record.animation_size_bytes = static_cast<std::int64_t>(size);
-    record.animation_size_mb = static_cast<double>(size) / BYTES_PER_MB;
+  const auto size = fs::file_size(job.output_path, ec);
+  if (!ec && fs::is_regular_file(job.output_path, ec)) {
+    result.size_bytes = static_cast<std::int64_t>(size);
+    result.size_mb = static_cast<double>(size) / BYTES_PER_MB;
   } else {
     reporter.log_message("log.animation_file_missing", "警告: アニメーションファイルが生成されませんでした。");
   }
+  return result;
 }
 
-int _cleanup_animation_frames(RunContext& context, InputMetadata& record, bool suppress_log) {
+int _cleanup_animation_frames(Reporter& reporter, const std::vector<std::string>& frame_paths, bool suppress_log) {
   int removed = 0;
-  for (const auto& path : record.paths) {
+  for (const auto& path : frame_paths) {
     std::error_code ec;
     if (fs::remove(path_from_text(path), ec) && !ec) ++removed;
   }
-  record.set_paths({});
-  context.extracted_images.clear();
   if (removed > 0 && !suppress_log)
-    context.reporter.log_message("log.removed_temp_frames", "連番静止画 {count}枚を削除しました。", {{"count", removed}});
+    reporter.log_message("log.removed_temp_frames", "連番静止画 {count}枚を削除しました。", {{"count", removed}});
   return removed;
 }
 

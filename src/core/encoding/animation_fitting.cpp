@@ -6,7 +6,6 @@
 #include "core/encoding/animation_scaling.h"
 #include "core/encoding/animation_timing.h"
 #include "core/imaging/animated_image_reader.h"
-#include "core/pipeline/run_context.h"
 
 namespace fs = std::filesystem;
 
@@ -28,8 +27,7 @@ struct PartFile {
 };
 
 struct Search {
-  RunContext& context;
-  InputMetadata& record;
+  const AnimationFitJob& job;
   const AnimationFrameSource& frames;
   const fs::path& output_path;
   AnimationEncoder& encoder;
@@ -37,6 +35,7 @@ struct Search {
   AnimationPlan plan{};
   std::vector<int> steps{};
   PartFile part{fs::path(output_path).concat(".part")};
+  FitResult result{};
 
   std::optional<std::int64_t> verified_size{};  // of the verified file now at the output path
   // A save dropped unfinished for its size. Until a later save replaces it,
@@ -63,7 +62,7 @@ struct Search {
 
   void report_failure(const EncodeOutcome& outcome, int step) {
     const LogText& text = outcome.status == EncodeStatus::prepare_failed ? format.prepare_failed : format.save_failed;
-    log(context.reporter, text, step_args(step, {{"error", outcome.error}}));
+    log(job.reporter, text, step_args(step, {{"error", outcome.error}}));
   }
 
   // Moves a complete save over the output and verifies it; false when the
@@ -77,8 +76,8 @@ struct Search {
       return false;
     }
     dropped.reset();
-    if (!_verify_animation_file(context.reporter, output_path, format.estimate.format_label)) {
-      log(context.reporter, format.verify_failed_retry);
+    if (!_verify_animation_file(job.reporter, output_path, format.estimate.format_label)) {
+      log(job.reporter, format.verify_failed_retry);
       _remove_failed_animation_file(output_path);
       verified_size.reset();
       return false;
@@ -93,11 +92,12 @@ struct Search {
     const Dropped save = *dropped;
     const Attempt& attempt = plan.attempts[save.attempt];
     const AttemptFrames attempt_frames = this->attempt_frames(attempt);
-    const int duration = _compute_frame_duration_ms(record, static_cast<long long>(attempt_frames.count()));
+    const int duration =
+        _compute_frame_duration_ms(job.settings.frame_rate, static_cast<long long>(attempt_frames.count()));
     const EncodeOutcome outcome = encoder.encode(attempt_frames, save.step, duration, part.path, std::nullopt);
     dropped.reset();
     if (outcome.status == EncodeStatus::stopped) {
-      log(context.reporter, format.compression_stopped);
+      log(job.reporter, format.compression_stopped);
       return false;
     }
     if (outcome.status != EncodeStatus::written) report_failure(outcome, save.step);
@@ -106,36 +106,35 @@ struct Search {
   }
 
   void store_success(std::size_t count, double scale, int step, int duration) {
-    const double fps = _compute_animation_fps(record, static_cast<long long>(count));
-    AnimationQuality quality;
-    if (format.step_name == "colors") quality.colors = step;
-    else quality.quality = step;
-    quality.scale = scale;
-    quality.frame_count = static_cast<int>(count);
-    record.animation_quality = quality;
-    record.animation_frame_count = static_cast<int>(count);
-    record.animation_fps = fps;
-    record.animation_frame_duration_ms = duration;
+    FittedAttempt fitted;
+    if (format.step_name == "colors") fitted.colors = step;
+    else fitted.quality = step;
+    fitted.scale = scale;
+    fitted.frame_count = static_cast<int>(count);
+    fitted.fps = _compute_animation_fps(job.settings.frame_rate, static_cast<long long>(count));
+    fitted.frame_duration_ms = duration;
+    result.fitted = fitted;
   }
 
-  void run(std::int64_t total_frame_bytes) {
-    Reporter& reporter = context.reporter;
+  void run() {
+    Reporter& reporter = job.reporter;
+    const AnimationSettings& settings = job.settings;
     const std::optional<std::pair<int, int>> first_size =
         frames.size() > 0 ? std::optional<std::pair<int, int>>({frames.first_frame_size().width,
                                                                 frames.first_frame_size().height})
                           : std::nullopt;
-    plan = plan_animation(reporter, record, format.estimate, static_cast<long long>(frames.size()), first_size,
-                          static_cast<double>(total_frame_bytes),
-                          [&](const AnimationPlan&) { steps = encoder.choose_steps(reporter, record); });
+    plan = plan_animation(reporter, settings.limits, format.estimate, static_cast<long long>(frames.size()), first_size,
+                          static_cast<double>(job.total_frame_bytes),
+                          [&](const AnimationPlan&) { steps = encoder.choose_steps(reporter, settings); });
     const std::optional<std::int64_t> limit = plan.size_limit_bytes;
-    const bool attempt_messages = limit.has_value() || record.site_optimize_mode;
+    const bool attempt_messages = limit.has_value() || settings.limits.site_optimize_mode;
     const std::optional<cv::Size> first_frame =
         frames.size() > 0 ? std::optional<cv::Size>(frames.first_frame_size()) : std::nullopt;
 
     bool aborted = false;
     bool fitted = false;
     for (std::size_t a = 0; a < plan.attempts.size() && !aborted && !fitted; ++a) {
-      if (context.stopping()) {
+      if (job.stopping()) {
         log(reporter, format.generation_stopped);
         aborted = true;
         break;
@@ -143,11 +142,11 @@ struct Search {
       const Attempt& attempt = plan.attempts[a];
       const AttemptFrames attempt_frames = this->attempt_frames(attempt);
       const std::size_t count = attempt_frames.count();
-      const int duration = _compute_frame_duration_ms(record, static_cast<long long>(count));
+      const int duration = _compute_frame_duration_ms(settings.frame_rate, static_cast<long long>(count));
       const double scale = _get_effective_animation_scale(first_frame, attempt.scale, plan.max_width, plan.max_height);
       for (std::size_t s = 0; s < steps.size(); ++s) {
         const int step = steps[s];
-        if (context.stopping()) {
+        if (job.stopping()) {
           log(reporter, format.compression_stopped);
           aborted = true;
           break;
@@ -184,26 +183,23 @@ struct Search {
 
     if (!aborted && dropped) aborted = !complete_dropped_save();
     if (aborted) {
-      record.animation_aborted = true;
+      result.aborted = true;
       _remove_failed_animation_file(output_path);
       return;
     }
     std::error_code ec;
-    if (record.site_optimize_mode && limit && !fitted && fs::exists(output_path, ec))
+    if (settings.limits.site_optimize_mode && limit && !fitted && fs::exists(output_path, ec))
       log(reporter, format.exceeded_site_limit);
-    if (verified_size) {
-      record.animation_size_bytes = *verified_size;
-      record.animation_size_mb = *verified_size / BYTES_PER_MB;
-    }
+    result.size_bytes = verified_size;
   }
 };
 
 }  // namespace
 
-void fit_animation(RunContext& context, InputMetadata& record, const AnimationFrameSource& frames,
-                   const fs::path& output_path, std::int64_t total_frame_bytes, AnimationEncoder& encoder) {
-  Search search{context, record, frames, output_path, encoder, encoder.format()};
-  search.run(total_frame_bytes);
+FitResult fit_animation(const AnimationFitJob& job, AnimationEncoder& encoder) {
+  Search search{job, job.frames, job.output_path, encoder, encoder.format()};
+  search.run();
+  return search.result;
 }
 
 bool _verify_animation_file(Reporter& reporter, const fs::path& path, std::string_view format_label) {

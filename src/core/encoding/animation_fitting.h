@@ -1,8 +1,9 @@
 // The search shared by the GIF and WebP writers: plan the attempts, encode
 // each with every colour or quality step of the format until a verified file
-// fits the size limit, and record the outcome in the input's record.
+// fits the size limit, and say which attempt was kept.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -12,12 +13,51 @@
 
 #include "core/encoding/animation_frame_source.h"
 #include "core/encoding/animation_planner.h"
-#include "core/records/input_metadata.h"
+#include "core/encoding/animation_timing.h"
 
 namespace vistrel {
 
 class Reporter;
-struct RunContext;
+class ThreadPool;
+
+// How one animation is to be encoded, as the run decided it.
+struct AnimationSettings {
+  AnimationLimits limits;
+  FrameRateBasis frame_rate;
+  std::optional<int> step_override;  // the user's GIF colour count or WebP quality
+  int gif_alpha_threshold = 0;       // 0..254
+};
+
+// One search: the frames, the file to write, and where it reports, works and
+// learns of a stop.
+struct AnimationFitJob {
+  const AnimationFrameSource& frames;
+  std::filesystem::path output_path;
+  std::int64_t total_frame_bytes = 0;  // of the frame files, for the size estimates
+  const AnimationSettings& settings;
+  Reporter& reporter;
+  ThreadPool& pool;
+  const std::atomic<bool>& stop;
+
+  bool stopping() const { return stop.load(std::memory_order_relaxed); }
+};
+
+// The attempt whose file was kept because it fits (without a limit, the
+// first verified file).
+struct FittedAttempt {
+  std::optional<int> colors;   // GIF
+  std::optional<int> quality;  // WebP
+  double scale = 1.0;
+  int frame_count = 0;
+  double fps = 0.0;
+  int frame_duration_ms = 0;
+};
+
+struct FitResult {
+  std::optional<FittedAttempt> fitted;     // absent when no verified file fits
+  std::optional<std::int64_t> size_bytes;  // of the verified file left at the output path
+  bool aborted = false;                    // a stop request ended the search; no file is left
+};
 
 struct LogText {
   std::string_view key;
@@ -57,7 +97,7 @@ class AnimationEncoder {
   virtual ~AnimationEncoder() = default;
   virtual const AnimationFormat& format() const = 0;
   // The steps every attempt tries, in order; announced in the log here.
-  virtual std::vector<int> choose_steps(Reporter& reporter, const InputMetadata& record) = 0;
+  virtual std::vector<int> choose_steps(Reporter& reporter, const AnimationSettings& settings) = 0;
   // Encodes the attempt's frames with one step into `path`. With
   // `abandon_above_bytes` the encoder may stop as soon as its output is
   // larger, since such a file cannot fit. Exceptions other than the
@@ -66,9 +106,7 @@ class AnimationEncoder {
                                const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) = 0;
 };
 
-// Runs the whole search for one output file and fills `animation_quality`,
-// `animation_frame_count`, `animation_fps`, `animation_frame_duration_ms`,
-// `animation_size_bytes`, `animation_size_mb` and `animation_aborted`.
+// Runs the whole search for one output file.
 //
 // The file kept is the one a plain search would keep: the first verified
 // file that fits, else the last verified one. Saves are written beside the
@@ -77,8 +115,7 @@ class AnimationEncoder {
 // unfinished unless it is the last of the plan; should it still be the
 // file to keep when the search ends (every later save failed), it is
 // written again in full, which gives the same bytes.
-void fit_animation(RunContext& context, InputMetadata& record, const AnimationFrameSource& frames,
-                   const std::filesystem::path& output_path, std::int64_t total_frame_bytes, AnimationEncoder& encoder);
+FitResult fit_animation(const AnimationFitJob& job, AnimationEncoder& encoder);
 
 // Opens the written file with our reader and decodes its first frame; logs
 // `log.animation_verify_failed` and answers false when that fails.

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/dispatch/reporter.h"
+#include "core/sites/site_presets.h"
 
 namespace vistrel {
 namespace {
@@ -72,9 +73,9 @@ double _get_dimension_scale(int width, int height, std::optional<int> max_width,
   return std::max(SMALLEST_SCALE, factor);
 }
 
-RetryStrategy _determine_animation_retry_strategy(const InputMetadata& record) {
-  const bool frame_limit = record.explicit_frame_limit && *record.explicit_frame_limit > 0;
-  const bool dimension_limit = record.max_width.has_value() || record.max_height.has_value();
+RetryStrategy _determine_animation_retry_strategy(const AnimationLimits& limits) {
+  const bool frame_limit = limits.explicit_frame_limit && *limits.explicit_frame_limit > 0;
+  const bool dimension_limit = limits.max_width.has_value() || limits.max_height.has_value();
   if (frame_limit && !dimension_limit) return RetryStrategy::resolution_only;
   if (!frame_limit && dimension_limit) return RetryStrategy::frame_only;
   return RetryStrategy::alternate;
@@ -213,33 +214,33 @@ std::vector<std::size_t> _select_animation_frame_indices(std::size_t count, long
   return indices;
 }
 
-std::optional<std::int64_t> animation_size_limit_bytes(const InputMetadata& record) {
-  for (const auto& limit : {record.animation_size_limit_mb, record.max_file_size_mb})
+std::optional<std::int64_t> animation_size_limit_bytes(const AnimationLimits& limits) {
+  for (const auto& limit : {limits.animation_size_limit_mb, limits.max_file_size_mb})
     if (limit && *limit != 0) return static_cast<std::int64_t>(*limit * BYTES_PER_MB);
   return std::nullopt;
 }
 
-AnimationPlan begin_animation_plan(Reporter& reporter, const InputMetadata& record,
+AnimationPlan begin_animation_plan(Reporter& reporter, const AnimationLimits& limits,
                                    std::optional<std::pair<int, int>> first_frame_size) {
   AnimationPlan plan;
-  plan.size_limit_bytes = animation_size_limit_bytes(record);
-  plan.max_width = record.max_width;
-  plan.max_height = record.max_height;
+  plan.size_limit_bytes = animation_size_limit_bytes(limits);
+  plan.max_width = limits.max_width;
+  plan.max_height = limits.max_height;
   if (first_frame_size && (plan.max_width || plan.max_height)) {
     plan.dimension_scale =
         _get_dimension_scale(first_frame_size->first, first_frame_size->second, plan.max_width, plan.max_height);
     if (plan.dimension_scale < 1.0) {
-      const std::string site = record.site_preset_label.value_or("Site");
+      const std::string site = limits.site_label.value_or("Site");
       reporter.log_message("log.site_dimension_limit", "{site}: 最大寸法 {width}x{height} に合わせて縮小します。",
                            {{"site", site}, {"width", cap_text(plan.max_width)}, {"height", cap_text(plan.max_height)}});
     }
   }
   plan.strategy =
-      record.site_optimize_mode ? _determine_animation_retry_strategy(record) : RetryStrategy::resolution_only;
+      limits.site_optimize_mode ? _determine_animation_retry_strategy(limits) : RetryStrategy::resolution_only;
   return plan;
 }
 
-void finish_animation_plan(Reporter& reporter, const InputMetadata& record, const EstimateProfile& profile,
+void finish_animation_plan(Reporter& reporter, const AnimationLimits& limits, const EstimateProfile& profile,
                            long long frame_count, double total_frame_bytes, AnimationPlan& plan) {
   plan.start_count = frame_count;
   if (plan.size_limit_bytes) {
@@ -265,7 +266,7 @@ void finish_animation_plan(Reporter& reporter, const InputMetadata& record, cons
   }
   const double total_mb = total_frame_bytes / BYTES_PER_MB;
   if (plan.start_scale) {
-    if (record.site_optimize_mode && plan.strategy == RetryStrategy::resolution_only) {
+    if (limits.site_optimize_mode && plan.strategy == RetryStrategy::resolution_only) {
       const double before = *plan.start_scale;
       const double after = std::min(1.0, std::max(before * profile.site_correction_factor, 0.2));
       plan.start_scale = after;

@@ -9,12 +9,21 @@
 #include <string_view>
 #include <vector>
 
-#include "core/records/input_metadata.h"
-#include "core/sites/site_presets.h"
-
 namespace vistrel {
 
 class Reporter;
+
+// The limits an animation is fitted to. Outside site optimisation only the
+// typed size limit and caps can be present.
+struct AnimationLimits {
+  bool site_optimize_mode = false;
+  std::optional<std::string> site_label;  // the preset's label, for messages
+  std::optional<double> animation_size_limit_mb;
+  std::optional<double> max_file_size_mb;
+  std::optional<int> max_width;
+  std::optional<int> max_height;
+  std::optional<int> explicit_frame_limit;
+};
 
 struct Attempt {
   long long frame_count = 1;
@@ -47,7 +56,7 @@ const EstimateProfile& webp_estimate_profile();
 double round_to_digits(double value, int digits);
 
 double _get_dimension_scale(int width, int height, std::optional<int> max_width, std::optional<int> max_height);
-RetryStrategy _determine_animation_retry_strategy(const InputMetadata& record);
+RetryStrategy _determine_animation_retry_strategy(const AnimationLimits& limits);
 double estimate_initial_scale(const EstimateProfile& profile, double total_frame_bytes,
                               std::optional<std::int64_t> size_limit_bytes);
 double _estimate_shared_initial_scale(const EstimateProfile& profile, double total_frame_bytes,
@@ -68,7 +77,7 @@ std::vector<Attempt> _build_animation_attempts(long long frame_count, const std:
 std::vector<std::size_t> _select_animation_frame_indices(std::size_t count, long long target);
 
 // The size limit in bytes: the animation limit, else the per-file limit (the first present and not 0).
-std::optional<std::int64_t> animation_size_limit_bytes(const InputMetadata& record);
+std::optional<std::int64_t> animation_size_limit_bytes(const AnimationLimits& limits);
 
 struct AnimationPlan {
   std::optional<std::int64_t> size_limit_bytes;
@@ -87,23 +96,23 @@ struct AnimationPlan {
 // `log_steps` runs between the strategy and the starting values, where the
 // writer announces its colour or quality steps.
 template <class LogSteps>
-AnimationPlan plan_animation(Reporter& reporter, const InputMetadata& record, const EstimateProfile& profile,
+AnimationPlan plan_animation(Reporter& reporter, const AnimationLimits& limits, const EstimateProfile& profile,
                              long long frame_count, std::optional<std::pair<int, int>> first_frame_size,
                              double total_frame_bytes, LogSteps log_steps);
 
 // The part of the plan before the writer's own steps, and the part after.
-AnimationPlan begin_animation_plan(Reporter& reporter, const InputMetadata& record,
+AnimationPlan begin_animation_plan(Reporter& reporter, const AnimationLimits& limits,
                                    std::optional<std::pair<int, int>> first_frame_size);
-void finish_animation_plan(Reporter& reporter, const InputMetadata& record, const EstimateProfile& profile,
+void finish_animation_plan(Reporter& reporter, const AnimationLimits& limits, const EstimateProfile& profile,
                            long long frame_count, double total_frame_bytes, AnimationPlan& plan);
 
 template <class LogSteps>
-AnimationPlan plan_animation(Reporter& reporter, const InputMetadata& record, const EstimateProfile& profile,
+AnimationPlan plan_animation(Reporter& reporter, const AnimationLimits& limits, const EstimateProfile& profile,
                              long long frame_count, std::optional<std::pair<int, int>> first_frame_size,
                              double total_frame_bytes, LogSteps log_steps) {
-  AnimationPlan plan = begin_animation_plan(reporter, record, first_frame_size);
+  AnimationPlan plan = begin_animation_plan(reporter, limits, first_frame_size);
   log_steps(plan);
-  finish_animation_plan(reporter, record, profile, frame_count, total_frame_bytes, plan);
+  finish_animation_plan(reporter, limits, profile, frame_count, total_frame_bytes, plan);
   return plan;
 }
 

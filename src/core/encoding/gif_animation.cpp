@@ -1,14 +1,10 @@
 #include "core/encoding/gif_animation.h"
 
-#include <algorithm>
 #include <optional>
 
 #include "core/dispatch/reporter.h"
-#include "core/encoding/animation_fitting.h"
-#include "core/encoding/still_encoding.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
-#include "core/pipeline/run_context.h"
 #include "core/platform/ordered_work.h"
 
 namespace vistrel {
@@ -34,18 +30,18 @@ namespace {
 
 class GifEncoder final : public AnimationEncoder {
  public:
-  explicit GifEncoder(RunContext& context)
-      : context_(context), alpha_threshold_(_get_gif_alpha_threshold(context.settings)) {}
+  explicit GifEncoder(const AnimationFitJob& job)
+      : pool_(job.pool), stop_(job.stop), alpha_threshold_(job.settings.gif_alpha_threshold) {}
 
   const AnimationFormat& format() const override { return gif_format(); }
 
-  std::vector<int> choose_steps(Reporter& reporter, const InputMetadata& record) override {
-    if (const auto colors = get_gif_color_override(context_.settings, context_.translator().language())) {
+  std::vector<int> choose_steps(Reporter& reporter, const AnimationSettings& settings) override {
+    if (const auto colors = settings.step_override) {
       reporter.log_message("log.gif_colors_manual", "GIF色数指定: {colors}色で圧縮を試行します。",
                            {{"colors", *colors}});
       return {*colors};
     }
-    if (record.site_optimize_mode) {
+    if (settings.limits.site_optimize_mode) {
       reporter.log_message("log.gif_colors_site_auto", "GIF色数: サイト最適化モード(256→192→128色)で圧縮します。");
       return {std::begin(GIF_SITE_COLOR_STEPS), std::end(GIF_SITE_COLOR_STEPS)};
     }
@@ -60,9 +56,8 @@ class GifEncoder final : public AnimationEncoder {
     try {
       GifAnimationWriter writer(path, frames.canvas_size());
       const int delay = gif_delay_centiseconds(duration_ms);
-      ThreadPool& pool = context_.workers();
       run_ordered(
-          pool, frames.count(), ordered_work_window(pool),
+          pool_, frames.count(), ordered_work_window(pool_),
           [&](std::size_t position) {
             PaletteFrame frame = _quantize_gif_frame(frames.frame(position), colors, alpha_threshold_);
             optimize_gif_palette(frame);
@@ -71,7 +66,7 @@ class GifEncoder final : public AnimationEncoder {
           [&](std::size_t, PaletteFrame frame) {
             // A save of a long 1080p input takes many seconds; a stop ends it
             // at the next frame rather than after the whole file.
-            if (context_.stopping()) {
+            if (stop_.load(std::memory_order_relaxed)) {
               outcome.status = EncodeStatus::stopped;
               return false;
             }
@@ -92,21 +87,16 @@ class GifEncoder final : public AnimationEncoder {
   }
 
  private:
-  RunContext& context_;
+  ThreadPool& pool_;
+  const std::atomic<bool>& stop_;
   int alpha_threshold_;
 };
 
 }  // namespace
 
-int _get_gif_alpha_threshold(const ProcessingSettings& settings) {
-  return std::clamp(settings.gif_alpha_threshold, 0, 254);
-}
-
-void _generate_gif_animation(RunContext& context, const AnimationFrameSource& frames,
-                             const std::filesystem::path& output_path, InputMetadata& record,
-                             std::int64_t total_frame_bytes) {
-  GifEncoder encoder(context);
-  fit_animation(context, record, frames, output_path, total_frame_bytes, encoder);
+FitResult _generate_gif_animation(const AnimationFitJob& job) {
+  GifEncoder encoder(job);
+  return fit_animation(job, encoder);
 }
 
 }  // namespace vistrel

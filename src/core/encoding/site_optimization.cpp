@@ -12,12 +12,11 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_planner.h"
-#include "core/encoding/still_encoding.h"
 #include "core/imaging/alpha.h"
 #include "core/imaging/image_header.h"
-#include "core/pipeline/frame_files.h"
-#include "core/pipeline/run_context.h"
+#include "core/platform/file_writing.h"
 #include "core/platform/paths.h"
+#include "core/platform/thread_pool.h"
 #include "core/text/format.h"
 #include "core/text/strings.h"
 
@@ -183,24 +182,25 @@ void resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const fs::pa
   for (auto& result : results) result.get();
 }
 
-double optimize_for_site(RunContext& context, const fs::path& folder, const StillLimits& limits,
-                         std::optional<std::string> site_label) {
-  Reporter& reporter = context.reporter;
-  const std::string site = site_label.value_or(reporter.tr("limit.label_site", "サイト制限"));
+SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
+  Reporter& reporter = job.reporter;
+  const fs::path& folder = job.folder;
+  const StillLimits& limits = job.limits;
+  const std::string site = job.site_label.value_or(reporter.tr("limit.label_site", "サイト制限"));
   const auto total_limit = to_bytes(limits.max_size_mb);
   const auto file_limit = to_bytes(limits.max_file_size_mb);
 
   const std::vector<fs::path> files = _collect_image_files(folder);
   if (files.empty()) {
     reporter.log_message("log.site_no_images", "最適化する画像ファイルが見つかりません。");
-    return 0.0;
+    return {};
   }
   StaticImageConstraints state =
       _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
   if (state.all_met()) {
     reporter.log_message("log.site_optimization_complete", "✓ {site} 最適化完了: 最終サイズ {size:.2f}MB",
                          {{"site", site}, {"size", state.total_size_mb}});
-    return state.total_size_mb;
+    return {state.total_size_mb};
   }
 
   std::vector<double> estimates;
@@ -230,13 +230,12 @@ double optimize_for_site(RunContext& context, const fs::path& folder, const Stil
   reporter.log_message("log.site_backup_in_progress", "{site} 用に元データを一時バックアップ中...", {{"site", site}});
   for (const auto& file : files) copy_with_time(file, backup.path / file.filename());
 
-  const int quality = get_jpeg_quality(context.settings);
   bool met = false;
   for (double scale : scales) {
     reporter.log_message("log.site_trial_scale", "{site}: スケール {scale:.2f} ({percent}%) を試行",
                          {{"site", site}, {"scale", scale}, {"percent", static_cast<int>(scale * 100)}});
     for (const auto& file : files) copy_with_time(backup.path / file.filename(), file);
-    resize_all_images_in_dir(reporter, context.workers(), folder, scale, quality, limits.max_width,
+    resize_all_images_in_dir(reporter, job.pool, folder, scale, job.jpeg_quality, limits.max_width,
                              limits.max_height, scale >= 1.0);
     state = _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
     if (state.all_met()) {
@@ -252,7 +251,7 @@ double optimize_for_site(RunContext& context, const fs::path& folder, const Stil
     reporter.log_message("log.site_min_scale_exceeded",
                          "警告: 最小スケールでも {site} 制限を満たせませんでした。最終サイズ {size:.2f}MB",
                          {{"site", site}, {"size", state.total_size_mb}});
-  return get_total_file_size(folder) / BYTES_PER_MB;
+  return {get_total_file_size(folder) / BYTES_PER_MB};
 }
 
 }  // namespace vistrel

@@ -10,7 +10,6 @@
 
 namespace vistrel {
 
-struct RunContext;
 class Reporter;
 class ThreadPool;
 
@@ -55,10 +54,21 @@ void resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const std::f
                               double scale, int quality, std::optional<int> max_width,
                               std::optional<int> max_height, bool skip_unchanged);
 
-// Fits the folder's stills to the limits and returns the total in MB (0 when
-// there is no still). The full-size stills are backed up in a temporary folder
-// that is always removed at the end.
-double optimize_for_site(RunContext& context, const std::filesystem::path& folder, const StillLimits& limits,
-                         std::optional<std::string> site_label = std::nullopt);
+struct SiteOptimizationJob {
+  std::filesystem::path folder;  // the input's stills
+  StillLimits limits;
+  std::optional<std::string> site_label;  // the generic "site limit" label when absent
+  int jpeg_quality;                       // for the JPEG stills rewritten
+  Reporter& reporter;
+  ThreadPool& pool;
+};
+
+struct SiteOptimizationResult {
+  double total_size_mb = 0.0;  // of the folder afterwards; 0 when there is no still
+};
+
+// Fits the folder's stills to the limits. The full-size stills are backed up
+// in a temporary folder that is always removed at the end.
+SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job);
 
 }  // namespace vistrel

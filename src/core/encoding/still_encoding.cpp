@@ -37,6 +37,10 @@ std::optional<int> get_webp_quality_override(const ProcessingSettings& settings,
   return auto_or_clamped(settings.webp_quality_choice, language, 50, 100);
 }
 
+int _get_gif_alpha_threshold(const ProcessingSettings& settings) {
+  return std::clamp(settings.gif_alpha_threshold, 0, 254);
+}
+
 std::optional<int> get_animation_fps_override(const ProcessingSettings& settings,
                                               std::optional<std::string_view> format) {
   const std::string name = ascii_lower(format ? *format : std::string_view(settings.output_format));

@@ -21,6 +21,8 @@ int get_jpeg_quality(const ProcessingSettings& settings);             // 50..100
 int get_png_compression(const ProcessingSettings& settings);          // 0..9, default 3
 std::optional<int> get_gif_color_override(const ProcessingSettings& settings, Language language);    // 2..256
 std::optional<int> get_webp_quality_override(const ProcessingSettings& settings, Language language); // 50..100
+// The alpha at or below which a GIF pixel is transparent: the setting clamped to 0..254.
+int _get_gif_alpha_threshold(const ProcessingSettings& settings);
 // The custom frame rate of "gif" or "webp" (the output format when none is
 // given), 1..50; nothing when the rate is automatic.
 std::optional<int> get_animation_fps_override(const ProcessingSettings& settings,

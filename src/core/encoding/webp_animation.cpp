@@ -3,10 +3,7 @@
 #include <optional>
 
 #include "core/dispatch/reporter.h"
-#include "core/encoding/animation_fitting.h"
-#include "core/encoding/still_encoding.h"
 #include "core/imaging/webp_writer.h"
-#include "core/pipeline/run_context.h"
 #include "core/platform/ordered_work.h"
 
 namespace vistrel {
@@ -31,18 +28,18 @@ const AnimationFormat& webp_format() {
 
 class WebPEncoder final : public AnimationEncoder {
  public:
-  explicit WebPEncoder(RunContext& context) : context_(context) {}
+  explicit WebPEncoder(const AnimationFitJob& job) : pool_(job.pool), stop_(job.stop) {}
 
   const AnimationFormat& format() const override { return webp_format(); }
 
-  std::vector<int> choose_steps(Reporter& reporter, const InputMetadata& record) override {
-    method_ = record.site_optimize_mode ? WEBP_SITE_METHOD : WEBP_DEFAULT_METHOD;
-    if (const auto quality = get_webp_quality_override(context_.settings, context_.translator().language())) {
+  std::vector<int> choose_steps(Reporter& reporter, const AnimationSettings& settings) override {
+    method_ = settings.limits.site_optimize_mode ? WEBP_SITE_METHOD : WEBP_DEFAULT_METHOD;
+    if (const auto quality = settings.step_override) {
       reporter.log_message("log.webp_quality_manual", "WebP品質指定: 品質 {quality} でエンコードします。",
                            {{"quality", *quality}});
       return {*quality};
     }
-    if (record.site_optimize_mode) {
+    if (settings.limits.site_optimize_mode) {
       reporter.log_message("log.webp_quality_site_auto", "WebP品質: サイト最適化モード（85→70→55→40）で圧縮します。");
       return {std::begin(WEBP_SITE_QUALITY_STEPS), std::end(WEBP_SITE_QUALITY_STEPS)};
     }
@@ -58,12 +55,12 @@ class WebPEncoder final : public AnimationEncoder {
     EncodeOutcome outcome;
     try {
       WebPAnimationWriter writer(frames.canvas_size(), {quality, method_});
-      ThreadPool& pool = context_.workers();
       run_ordered(
-          pool, frames.count(), ordered_work_window(pool), [&](std::size_t position) { return frames.frame(position); },
+          pool_, frames.count(), ordered_work_window(pool_),
+          [&](std::size_t position) { return frames.frame(position); },
           [&](std::size_t, cv::Mat frame) {
             // Stop at the next frame rather than after the whole file.
-            if (context_.stopping()) {
+            if (stop_.load(std::memory_order_relaxed)) {
               outcome.status = EncodeStatus::stopped;
               return false;
             }
@@ -78,17 +75,16 @@ class WebPEncoder final : public AnimationEncoder {
   }
 
  private:
-  RunContext& context_;
+  ThreadPool& pool_;
+  const std::atomic<bool>& stop_;
   int method_ = WEBP_DEFAULT_METHOD;
 };
 
 }  // namespace
 
-void _generate_webp_animation(RunContext& context, const AnimationFrameSource& frames,
-                              const std::filesystem::path& output_path, InputMetadata& record,
-                              std::int64_t total_frame_bytes) {
-  WebPEncoder encoder(context);
-  fit_animation(context, record, frames, output_path, total_frame_bytes, encoder);
+FitResult _generate_webp_animation(const AnimationFitJob& job) {
+  WebPEncoder encoder(job);
+  return fit_animation(job, encoder);
 }
 
 }  // namespace vistrel

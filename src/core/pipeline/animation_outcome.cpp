@@ -4,10 +4,12 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
-#include "core/sites/site_presets.h"
+#include "core/encoding/still_encoding.h"
 #include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
+#include "core/sites/site_presets.h"
+#include "core/text/strings.h"
 
 namespace fs = std::filesystem;
 
@@ -15,6 +17,16 @@ namespace vistrel {
 
 std::string site_label_of(const InputMetadata& record) {
   return record.site_preset_label && !record.site_preset_label->empty() ? *record.site_preset_label : "Site";
+}
+
+AnimationLimits animation_limits_of(const InputMetadata& record) {
+  return {.site_optimize_mode = record.site_optimize_mode,
+          .site_label = record.site_preset_label,
+          .animation_size_limit_mb = record.animation_size_limit_mb,
+          .max_file_size_mb = record.max_file_size_mb,
+          .max_width = record.max_width,
+          .max_height = record.max_height,
+          .explicit_frame_limit = record.explicit_frame_limit};
 }
 
 bool run_intermediate_edit_pause(RunContext& context, InputMetadata& record) {
@@ -28,6 +40,31 @@ bool run_intermediate_edit_pause(RunContext& context, InputMetadata& record) {
 }
 
 namespace {
+
+// The generation is the only writer of the record's animation fields: they
+// take what it gave back.
+void merge_animation_result(InputMetadata& record, const AnimationResult& result) {
+  record.animation_path = result.path ? std::optional(path_text(*result.path)) : std::nullopt;
+  record.animation_aborted = result.aborted;
+  record.animation_error = result.error;
+  record.frames_total_size_bytes = result.frames_total_size_bytes;
+  record.animation_fps = result.fps;
+  if (const auto& fitted = result.fitted) {
+    record.animation_quality = AnimationQuality{fitted->colors, fitted->quality, fitted->scale, fitted->frame_count};
+    record.animation_frame_count = fitted->frame_count;
+    record.animation_fps = fitted->fps;
+    record.animation_frame_duration_ms = fitted->frame_duration_ms;
+  }
+  record.animation_size_bytes = result.size_bytes;
+  record.animation_size_mb = result.size_mb;
+}
+
+// Deletes the record's frame files, which it then no longer lists.
+int remove_frames(Reporter& reporter, InputMetadata& record) {
+  const int removed = _cleanup_animation_frames(reporter, record.paths, true);
+  record.set_paths({});
+  return removed;
+}
 
 void report_site_animation_size(RunContext& context, const InputMetadata& record) {
   if (!record.site_optimize_mode) return;
@@ -57,12 +94,37 @@ void report_site_animation_size(RunContext& context, const InputMetadata& record
 
 }  // namespace
 
+void generate_record_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
+  if (!record.is_animation_output) return;
+  const ProcessingSettings& settings = context.settings;
+  const Language language = context.translator().language();
+  const std::string format =
+      ascii_lower(record.output_format.empty() ? settings.output_format : record.output_format);
+  record.animation_fps_override = get_animation_fps_override(settings, format);
+  const AnimationJob job{
+      .frame_paths = record.paths,
+      .output_path = context.final_output_path / path_from_text(base_name + "." + format),
+      .format = format,
+      .settings = {.limits = animation_limits_of(record),
+                   .frame_rate = {.source_fps = record.source_fps,
+                                  .frame_interval = record.frame_interval,
+                                  .extracted = record.extracted,
+                                  .fps_override = record.animation_fps_override},
+                   .step_override = format == "webp" ? get_webp_quality_override(settings, language)
+                                                     : get_gif_color_override(settings, language),
+                   .gif_alpha_threshold = _get_gif_alpha_threshold(settings)},
+      .reporter = context.reporter,
+      .pool = context.workers(),
+      .stop = context.stop_requested};
+  merge_animation_result(record, generate_animation(job));
+}
+
 ProcessResult finish_animation(RunContext& context, InputMetadata& record, const std::string& animation_base_name,
                                SiteSizeCheck site_size_check) {
   Reporter& reporter = context.reporter;
-  generate_animation(context, record, animation_base_name);
+  generate_record_animation(context, record, animation_base_name);
   if (record.animation_aborted) {
-    const int removed = _cleanup_animation_frames(context, record, true);
+    const int removed = remove_frames(reporter, record);
     reporter.log_message("log.animation_aborted", "停止要求によりアニメーション生成を中断しました。");
     if (removed > 0)
       reporter.log_message("log.removed_frames_on_abort", "停止処理のため連番静止画 {count}枚を削除しました。",
@@ -71,7 +133,7 @@ ProcessResult finish_animation(RunContext& context, InputMetadata& record, const
   }
   std::error_code ec;
   if (record.animation_path && fs::exists(path_from_text(*record.animation_path), ec)) {
-    const int removed = _cleanup_animation_frames(context, record, true);
+    const int removed = remove_frames(reporter, record);
     const std::string name = path_text(path_from_text(*record.animation_path).filename());
     if (record.animation_size_mb) {
       reporter.log_message("log.animation_output_complete_size", "完了: {name} ({size:.2f}MB) を出力しました。",

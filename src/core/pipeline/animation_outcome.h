@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/encoding/animation_planner.h"
 #include "core/records/input_metadata.h"
 #include "core/records/process_result.h"
 
@@ -14,6 +15,14 @@ struct RunContext;
 
 // The site's name for messages: its label, or "Site".
 std::string site_label_of(const InputMetadata& record);
+
+// The limits the record's animation is fitted to.
+AnimationLimits animation_limits_of(const InputMetadata& record);
+
+// Builds the animation job from the run and the record, runs it and merges
+// what it gave back into the record's animation fields; a record that is not
+// for animation output comes back unchanged.
+void generate_record_animation(RunContext& context, InputMetadata& record, const std::string& base_name);
 
 // Shows the pause and keeps the frames that still exist afterwards. False,
 // after the skip message, when none is left.

@@ -1,12 +1,10 @@
 #include "core/pipeline/frame_files.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <system_error>
 
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/run_context.h"
+#include "core/platform/file_writing.h"
 #include "core/platform/paths.h"
 
 namespace fs = std::filesystem;
@@ -24,19 +22,6 @@ std::string FrameNaming::numbered_name(std::size_t n) const {
 
 std::string FrameNaming::final_name() const {
   return (use_video_name ? base_name + "_final." : std::string("frame_final.")) + extension;
-}
-
-void write_file_bytes(const fs::path& path, const std::vector<unsigned char>& bytes) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (!file) throw fs::filesystem_error("cannot create file", path, std::error_code(errno, std::generic_category()));
-  const std::size_t written = bytes.empty() ? 0 : std::fwrite(bytes.data(), 1, bytes.size(), file);
-  int error = written == bytes.size() ? 0 : (errno ? errno : EIO);
-  if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
-  if (error != 0) {
-    std::error_code ignored;
-    fs::remove(path, ignored);
-    throw fs::filesystem_error("cannot write file", path, std::error_code(error, std::generic_category()));
-  }
 }
 
 OrderedFrameWriter::OrderedFrameWriter(RunContext& context, FrameNaming naming, bool is_animation_output,

@@ -34,10 +34,6 @@ struct FrameNaming {
   std::string final_name() const;
 };
 
-// Writes bytes to `path`; a file that could not be written completely is
-// removed. Errors carry the OS's reason.
-void write_file_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
-
 // Encodes frames on worker threads and writes them in the order they were
 // handed in, numbering only the files actually written, so names have no gaps.
 // At most `max_in_flight` frames wait in memory.

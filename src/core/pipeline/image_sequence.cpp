@@ -18,6 +18,7 @@
 #include "core/records/input_metadata.h"
 #include "core/pipeline/process_input.h"
 #include "core/pipeline/run_context.h"
+#include "core/platform/file_writing.h"
 #include "core/platform/paths.h"
 #include "core/text/strings.h"
 
@@ -108,7 +109,6 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
       _build_metadata(std::move(inputs), decision, settings);
   record.output_format = format;
   record.reached_limit = reached_limit;
-  context.extracted_images = record.paths;
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});
 
@@ -120,7 +120,6 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
     std::vector<std::string> kept;
     for (const auto& file : files) kept.push_back(path_text(file));
     record.set_paths(kept);
-    context.extracted_images = record.paths;
     reporter.log_message("log.duplicate_removal_complete", "✓ 重複削除完了: {removed}枚削除、{remaining}枚保存",
                          {{"removed", before - record.extracted}, {"remaining", record.extracted}});
   }
@@ -133,11 +132,8 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
     reporter.log_message("log.intermediate_edit_complete", "中間ファイルの編集が完了しました。アニメーション生成を再開します。");
   }
   reporter.set_status_message("status.generating_animation", "{name} からアニメーションを生成中...", {{"name", base_name}});
-  const ProcessResult result =
-      finish_animation(context, record, settings.use_video_name ? base_name : std::string("animation"),
-                       SiteSizeCheck::skip);
-  context.current_metadata = record;
-  return result;
+  return finish_animation(context, record, settings.use_video_name ? base_name : std::string("animation"),
+                          SiteSizeCheck::skip);
 }
 
 }  // namespace

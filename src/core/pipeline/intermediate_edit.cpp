@@ -26,7 +26,6 @@ std::vector<std::string> _validate_intermediate_frames(RunContext& context, Inpu
                                  "警告: {count}件の中間ファイルが見つかりません。該当ファイルをスキップします。",
                                  {{"count", missing}});
   record.set_paths(existing);
-  context.extracted_images = existing;
   return existing;
 }
 

@@ -11,6 +11,7 @@
 #include "core/crop/manual_crop.h"
 #include "core/dispatch/reporter.h"
 #include "core/encoding/site_optimization.h"
+#include "core/encoding/still_encoding.h"
 #include "core/pipeline/animation_outcome.h"
 #include "core/pipeline/crop_choice.h"
 #include "core/pipeline/output_directory.h"
@@ -72,7 +73,6 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   }
 
   InputMetadata& record = context.metadata_records[input_path] = std::move(*extracted);
-  context.extracted_images = record.paths;
   if (record.reached_limit)
     reporter.log_message("log.reached_limit", "フレーム上限に到達したため処理を終了しました。");
   record.extracted = static_cast<int>(record.paths.size());
@@ -97,8 +97,12 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
       reporter.set_status_message("status.site_optimizing", "{name} をサイト制限に合わせて最適化中...",
                                   {{"name", file_name_of(input_path)}});
       reporter.log_message("log.site_optimization_start", "{site} 用の最適化を開始します...", {{"site", site}});
-      optimize_for_site(context, context.final_output_path,
-                        {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height}, site);
+      optimize_for_site({.folder = context.final_output_path,
+                         .limits = {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height},
+                         .site_label = site,
+                         .jpeg_quality = get_jpeg_quality(settings),
+                         .reporter = reporter,
+                         .pool = context.workers()});
     }
     const int count = static_cast<int>(record.paths.size());
     reporter.log_message("log.saved_images_summary", "完了: {count}枚の画像を保存しました。", {{"count", count}});
@@ -111,7 +115,6 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
     }
     result = _process_success(std::to_string(count) + " still(s)");
   }
-  context.current_metadata = record;
   // Frames that could not be written (a full disk, lost permissions) make the
   // input incomplete: it must not count as a success.
   if (record.write_errors && result.status == PROCESS_RESULT_SUCCESS)

@@ -6,9 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
-#include <optional>
 #include <string>
-#include <vector>
 
 #include "core/dispatch/reporter.h"
 #include "core/records/input_metadata.h"
@@ -36,11 +34,8 @@ struct RunContext {
 
   // The current input's own output folder.
   std::filesystem::path final_output_path;
-  std::optional<InputMetadata> current_metadata;
   // Every record of the run, under the input path (an image sequence under its sorted paths).
   std::map<std::string, InputMetadata> metadata_records;
-  // Frame files of the current input; empty after a successful animation.
-  std::vector<std::string> extracted_images;
 
  private:
   std::unique_ptr<ThreadPool> workers_;

@@ -13,6 +13,7 @@
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/frame_files.h"
 #include "core/pipeline/run_context.h"
+#include "core/platform/file_writing.h"
 #include "core/platform/paths.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"

@@ -1,5 +1,5 @@
 // The search's decisions, driven by an encoder whose output sizes are
-// scripted: which file stays, what is recorded and said.
+// scripted: which file stays, what comes back and what is said.
 #include "core/encoding/animation_fitting.h"
 
 #include <gtest/gtest.h>
@@ -51,7 +51,7 @@ class ScriptedEncoder : public AnimationEncoder {
   ScriptedEncoder(std::vector<Save> saves, std::vector<int> steps) : saves_(std::move(saves)), steps_(std::move(steps)) {}
 
   const AnimationFormat& format() const override { return gif_format(); }
-  std::vector<int> choose_steps(Reporter&, const InputMetadata&) override { return steps_; }
+  std::vector<int> choose_steps(Reporter&, const AnimationSettings&) override { return steps_; }
 
   EncodeOutcome encode(const AttemptFrames& frames, int step, int, const fs::path& path,
                        std::optional<std::int64_t> abandon_above) override {
@@ -94,7 +94,8 @@ class ScriptedEncoder : public AnimationEncoder {
 constexpr std::int64_t LIMIT = 10 * 1024;  // 0.009765625 MB
 
 struct AnimationFitting : testing::AnimationFixture {
-  fs::path out = context.final_output_path / "animation.gif";
+  fs::path out = folder / "animation.gif";
+  FitResult result;
 
   AnimationFitting() {
     // Site mode, Pixiv-like: a frame limit and no caps, so every attempt keeps
@@ -103,9 +104,9 @@ struct AnimationFitting : testing::AnimationFixture {
   }
 
   void fit(ScriptedEncoder& encoder) {
-    std::vector<fs::path> files(20, context.final_output_path / "frame.png");
+    std::vector<fs::path> files(20, folder / "frame.png");
     const AnimationFrameSource frames(files, {640, 480});
-    fit_animation(context, record, frames, out, 2 * 1024 * 1024, encoder);
+    result = fit_animation(fit_job(frames, out, 2 * 1024 * 1024), encoder);
   }
 };
 
@@ -116,13 +117,12 @@ TEST_F(AnimationFitting, StopsAtTheFirstVerifiedFileWithinTheLimit) {
   ASSERT_EQ(encoder.calls.size(), 3u);  // (0.3, 256), (0.3, 192), (0.2, 256)
   EXPECT_EQ(encoder.calls[2].step, 256);
   EXPECT_EQ(fs::file_size(out), static_cast<std::uintmax_t>(LIMIT));
-  ASSERT_TRUE(record.animation_quality);
-  EXPECT_EQ(record.animation_quality->colors, 256);
-  EXPECT_EQ(record.animation_quality->scale, 0.2);
-  EXPECT_EQ(record.animation_quality->frame_count, 20);
-  EXPECT_EQ(record.animation_size_bytes, LIMIT);
-  EXPECT_EQ(record.animation_frame_count, 20);
-  EXPECT_FALSE(record.animation_aborted);
+  ASSERT_TRUE(result.fitted);
+  EXPECT_EQ(result.fitted->colors, 256);
+  EXPECT_EQ(result.fitted->scale, 0.2);
+  EXPECT_EQ(result.fitted->frame_count, 20);
+  EXPECT_EQ(result.size_bytes, LIMIT);
+  EXPECT_FALSE(result.aborted);
   EXPECT_FALSE(reporter.logged("log.gif_exceeded_site_limit"));
   const auto keys = reporter.log_keys();
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"), 3);
@@ -141,9 +141,8 @@ TEST_F(AnimationFitting, WhenNothingFitsTheLastVerifiedFileStaysWithAWarning) {
   EXPECT_EQ(encoder.abandoned, (std::vector<std::size_t>{0, 1, 2}));
 
   EXPECT_EQ(fs::file_size(out), static_cast<std::uintmax_t>(LIMIT + 100));
-  EXPECT_EQ(record.animation_size_bytes, LIMIT + 100);
-  EXPECT_FALSE(record.animation_quality);
-  EXPECT_FALSE(record.animation_frame_count);
+  EXPECT_EQ(result.size_bytes, LIMIT + 100);
+  EXPECT_FALSE(result.fitted);
   EXPECT_TRUE(reporter.logged("log.gif_exceeded_site_limit"));
   EXPECT_FALSE(reporter.logged("log.gif_compression_success"));
 }
@@ -162,7 +161,7 @@ TEST_F(AnimationFitting, ADroppedSaveThatWouldBeKeptIsWrittenAgainInFull) {
   EXPECT_EQ(encoder.calls[4].abandon_above, std::nullopt);
   EXPECT_EQ(testing::read_file(out), std::string(reinterpret_cast<const char*>(gif_of_size(LIMIT * 2 + 7, 3).data()),
                                                  LIMIT * 2 + 7));
-  EXPECT_EQ(record.animation_size_bytes, LIMIT * 2 + 7);
+  EXPECT_EQ(result.size_bytes, LIMIT * 2 + 7);
   EXPECT_TRUE(reporter.logged("log.gif_save_failed"));
   EXPECT_TRUE(reporter.logged("log.gif_exceeded_site_limit"));
 }
@@ -172,18 +171,17 @@ TEST_F(AnimationFitting, AFileThatFailsVerificationIsDeletedAndForgotten) {
   ScriptedEncoder encoder({file(LIMIT * 2), corrupt()}, {256});
   fit(encoder);
   EXPECT_FALSE(fs::exists(out));
-  EXPECT_FALSE(record.animation_size_bytes);
-  EXPECT_FALSE(record.animation_quality);
+  EXPECT_FALSE(result.size_bytes);
+  EXPECT_FALSE(result.fitted);
   EXPECT_TRUE(reporter.logged("log.animation_verify_failed"));
   EXPECT_TRUE(reporter.logged("log.gif_verify_failed_retry"));
   EXPECT_FALSE(reporter.logged("log.gif_exceeded_site_limit"));  // no file left to keep
 
   // A corrupt save followed by one that fits: the search goes on and succeeds.
   ScriptedEncoder retry({corrupt(), file(LIMIT / 2)}, {256});
-  record.animation_quality.reset();
   fit(retry);
-  EXPECT_EQ(record.animation_size_bytes, LIMIT / 2);
-  EXPECT_TRUE(record.animation_quality);
+  EXPECT_EQ(result.size_bytes, LIMIT / 2);
+  EXPECT_TRUE(result.fitted);
 }
 
 TEST_F(AnimationFitting, AStopBetweenStepsOrAttemptsDeletesTheFileAndMarksTheAbort) {
@@ -194,12 +192,11 @@ TEST_F(AnimationFitting, AStopBetweenStepsOrAttemptsDeletesTheFileAndMarksTheAbo
   for (const Case& c : {Case{{256}, "log.gif_generation_stopped"}, Case{{256, 192}, "log.gif_compression_stopped"}}) {
     SCOPED_TRACE(c.message);
     stop = false;
-    record.animation_aborted = false;
     ScriptedEncoder encoder({file(LIMIT * 2), file(LIMIT * 2), file(LIMIT * 2), file(LIMIT * 2)}, c.steps);
     encoder.on_encode = [&] { stop = true; };
     fit(encoder);
     EXPECT_EQ(encoder.calls.size(), 1u);
-    EXPECT_TRUE(record.animation_aborted);
+    EXPECT_TRUE(result.aborted);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
     EXPECT_EQ(reporter.log_keys().back(), c.message);
@@ -207,14 +204,14 @@ TEST_F(AnimationFitting, AStopBetweenStepsOrAttemptsDeletesTheFileAndMarksTheAbo
 }
 
 TEST_F(AnimationFitting, WithoutALimitTheFirstVerifiedFileEndsTheSearchSilently) {
-  record.site_optimize_mode = false;
-  record.animation_size_limit_mb.reset();
+  settings.limits.site_optimize_mode = false;
+  settings.limits.animation_size_limit_mb.reset();
   ScriptedEncoder encoder({save_error(), file(5000)}, {256});
   fit(encoder);
   ASSERT_EQ(encoder.calls.size(), 2u);  // scales 1.0, then 0.97
   EXPECT_EQ(encoder.calls[0].abandon_above, std::nullopt);
-  ASSERT_TRUE(record.animation_quality);
-  EXPECT_EQ(record.animation_quality->scale, 0.97);
+  ASSERT_TRUE(result.fitted);
+  EXPECT_EQ(result.fitted->scale, 0.97);
   EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.gif_save_failed", "log.gif_compression_success"}));
 }
 

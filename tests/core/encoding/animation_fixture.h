@@ -1,17 +1,21 @@
-// Tiny intermediate frames and a run context for the animation writer tests,
-// and a structural look into written GIF files through giflib's own reader.
+// Tiny intermediate frames and the jobs of the animation writer tests, and a
+// structural look into written GIF files through giflib's own reader.
 #pragma once
 
 #include <gif_lib.h>
+#include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <string>
 #include <vector>
 
-#include "core/pipeline/run_context.h"
-#include "core/pipeline/pipeline_fixture.h"
+#include "core/encoding/animation_driver.h"
+#include "core/platform/thread_pool.h"
+#include "support/recording_reporter.h"
+#include "support/temp_dir.h"
 
 namespace vistrel::testing {
 
@@ -37,36 +41,63 @@ inline cv::Mat colour_frame(int index, cv::Size size = {64, 48}, Alpha alpha = A
   return frame;
 }
 
-struct AnimationFixture : PipelineFixture {
-  RunContext context = make_context();
-  InputMetadata record;
+struct AnimationFixture : ::testing::Test {
+  TempDir dir;
+  RecordingReporter reporter{Language::en};
+  std::atomic<bool> stop{false};
+  ThreadPool pool;
+  std::filesystem::path folder = dir / "frames";
+  std::vector<std::string> paths;
+  AnimationSettings settings;
 
+  // Frames sampled at 10 fps, outside site optimisation.
   AnimationFixture() {
-    record.is_animation_output = true;
-    record.output_format = "gif";
-    record.source_fps = 10.0;
-    record.frame_interval = 1;
+    std::filesystem::create_directories(folder);
+    settings.frame_rate.source_fps = 10.0;
+    settings.frame_rate.frame_interval = 1;
   }
 
-  // Writes PNG intermediate frames into the output folder and lists them in the record.
+  // Writes PNG intermediate frames into the frame folder; they are the frames of the next job.
   std::vector<std::string> write_frames(int count, cv::Size size = {64, 48}, Alpha alpha = Alpha::opaque) {
-    std::vector<std::string> paths;
+    paths.clear();
     for (int i = 0; i < count; ++i) {
-      const auto path = context.final_output_path / ("frame_" + std::to_string(100000 + i).substr(1) + ".png");
+      const auto path = folder / ("frame_" + std::to_string(100000 + i).substr(1) + ".png");
       cv::Mat frame = colour_frame(i, size, alpha);
       if (alpha == Alpha::opaque) cv::cvtColor(frame, frame, cv::COLOR_BGRA2BGR);
       cv::imwrite(path.string(), frame);
       paths.push_back(path.string());
     }
-    record.set_paths(paths);
+    settings.frame_rate.extracted = count;
     return paths;
   }
 
   void site_mode(double limit_mb, std::optional<int> frame_limit = 350) {
-    record.site_optimize_mode = true;
-    record.animation_size_limit_mb = limit_mb;
-    record.explicit_frame_limit = frame_limit;
-    record.site_preset_label = "Test site";
+    settings.limits.site_optimize_mode = true;
+    settings.limits.animation_size_limit_mb = limit_mb;
+    settings.limits.explicit_frame_limit = frame_limit;
+    settings.limits.site_label = "Test site";
+  }
+
+  // A generation of the frames into "<base_name>.<format>" in the frame folder.
+  AnimationJob job(const std::string& format, const std::string& base_name = "animation") {
+    return {.frame_paths = paths,
+            .output_path = folder / (base_name + "." + format),
+            .format = format,
+            .settings = settings,
+            .reporter = reporter,
+            .pool = pool,
+            .stop = stop};
+  }
+
+  AnimationFitJob fit_job(const AnimationFrameSource& frames, const std::filesystem::path& output_path,
+                          std::int64_t total_frame_bytes) {
+    return {.frames = frames,
+            .output_path = output_path,
+            .total_frame_bytes = total_frame_bytes,
+            .settings = settings,
+            .reporter = reporter,
+            .pool = pool,
+            .stop = stop};
   }
 };
 

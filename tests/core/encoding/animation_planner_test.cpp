@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/pipeline/animation_outcome.h"
 #include "core/pipeline/frame_limit.h"
 #include "core/sites/site_settings.h"
 #include "support/recording_reporter.h"
@@ -13,7 +14,8 @@ constexpr double TOTAL_BYTES = 750'000'000.0;  // 300 frames of 2.5 million byte
 constexpr long long FRAMES = 300;
 const std::pair<int, int> FULL_HD{1920, 1080};
 
-InputMetadata site_record(const char* preset, const char* format) {
+// The limits of a record made for the preset, as a run makes it.
+AnimationLimits site_limits(const char* preset, const char* format) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = preset;
@@ -22,7 +24,7 @@ InputMetadata site_record(const char* preset, const char* format) {
   const auto decision = _determine_frame_limit(true, settings, en, nullptr);
   MetadataInputs inputs;
   inputs.is_animation_output = true;
-  return _build_metadata(inputs, decision, settings);
+  return animation_limits_of(_build_metadata(inputs, decision, settings));
 }
 
 std::vector<Attempt> attempts(std::initializer_list<std::pair<long long, double>> pairs) {
@@ -31,13 +33,14 @@ std::vector<Attempt> attempts(std::initializer_list<std::pair<long long, double>
   return out;
 }
 
-AnimationPlan plan(testing::RecordingReporter& reporter, const InputMetadata& record, const EstimateProfile& profile) {
-  return plan_animation(reporter, record, profile, FRAMES, FULL_HD, TOTAL_BYTES, [](const AnimationPlan&) {});
+AnimationPlan plan(testing::RecordingReporter& reporter, const AnimationLimits& limits,
+                   const EstimateProfile& profile) {
+  return plan_animation(reporter, limits, profile, FRAMES, FULL_HD, TOTAL_BYTES, [](const AnimationPlan&) {});
 }
 
 TEST(AnimationPlanner, GifForPixivCorrectsTheStartingScale) {
   testing::RecordingReporter reporter;
-  const AnimationPlan p = plan(reporter, site_record("pixiv_ugoira", "gif"), gif_estimate_profile());
+  const AnimationPlan p = plan(reporter, site_limits("pixiv_ugoira", "gif"), gif_estimate_profile());
   EXPECT_EQ(p.strategy, RetryStrategy::resolution_only);
   EXPECT_EQ(p.attempts, attempts({{300, 0.3687}, {300, 0.3}, {300, 0.2}}));
   EXPECT_EQ(reporter.log_lines(),
@@ -47,7 +50,7 @@ TEST(AnimationPlanner, GifForPixivCorrectsTheStartingScale) {
 
 TEST(AnimationPlanner, WebpForPixiv) {
   testing::RecordingReporter reporter;
-  const AnimationPlan p = plan(reporter, site_record("pixiv_ugoira", "webp"), webp_estimate_profile());
+  const AnimationPlan p = plan(reporter, site_limits("pixiv_ugoira", "webp"), webp_estimate_profile());
   EXPECT_NEAR(estimate_initial_scale(webp_estimate_profile(), TOTAL_BYTES, p.size_limit_bytes), 0.2069, 5e-5);
   EXPECT_EQ(p.attempts, attempts({{300, 0.724}, {300, 0.7}, {300, 0.6}, {300, 0.5}, {300, 0.4}, {300, 0.3},
                                   {300, 0.2}}));
@@ -55,7 +58,7 @@ TEST(AnimationPlanner, WebpForPixiv) {
 
 TEST(AnimationPlanner, GifForXAlternatesFramesAndScales) {
   testing::RecordingReporter reporter;
-  const AnimationPlan p = plan(reporter, site_record("x_twitter", "gif"), gif_estimate_profile());
+  const AnimationPlan p = plan(reporter, site_limits("x_twitter", "gif"), gif_estimate_profile());
   EXPECT_EQ(p.strategy, RetryStrategy::alternate);
   EXPECT_NEAR(*p.start_scale, 0.4013, 5e-5);
   EXPECT_EQ(p.start_count, 76);
@@ -69,8 +72,7 @@ TEST(AnimationPlanner, GifForXAlternatesFramesAndScales) {
 
 TEST(AnimationPlanner, GifForNoteReducesFramesOnly) {
   testing::RecordingReporter reporter;
-  const InputMetadata record = site_record("note", "gif");
-  const AnimationPlan p = plan(reporter, record, gif_estimate_profile());
+  const AnimationPlan p = plan(reporter, site_limits("note", "gif"), gif_estimate_profile());
   EXPECT_EQ(p.strategy, RetryStrategy::frame_only);
   EXPECT_NEAR(p.dimension_scale, 1.0 / 3.0, 1e-9);
   EXPECT_EQ(_estimate_initial_frame_count(FRAMES, TOTAL_BYTES, p.size_limit_bytes, p.dimension_scale), 36);
@@ -81,9 +83,7 @@ TEST(AnimationPlanner, GifForNoteReducesFramesOnly) {
 
 TEST(AnimationPlanner, WithoutSiteLimitsEveryScaleOnce) {
   testing::RecordingReporter reporter;
-  InputMetadata record;
-  record.is_animation_output = true;
-  const AnimationPlan p = plan(reporter, record, gif_estimate_profile());
+  const AnimationPlan p = plan(reporter, AnimationLimits{}, gif_estimate_profile());
   EXPECT_EQ(p.attempts, attempts({{300, 1.0}, {300, 0.97}, {300, 0.9}, {300, 0.8}, {300, 0.7}, {300, 0.6},
                                   {300, 0.5}, {300, 0.4}, {300, 0.3}, {300, 0.2}}));
   EXPECT_TRUE(reporter.log_lines().empty());
@@ -96,7 +96,7 @@ TEST(AnimationPlanner, StrategiesOfThePresets) {
       {"mastodon", RetryStrategy::alternate},           {"zenn", RetryStrategy::alternate},
       {"qiita", RetryStrategy::alternate},              {"tumblr", RetryStrategy::alternate}};
   for (auto [preset, strategy] : cases)
-    EXPECT_EQ(_determine_animation_retry_strategy(site_record(preset, "gif")), strategy) << preset;
+    EXPECT_EQ(_determine_animation_retry_strategy(site_limits(preset, "gif")), strategy) << preset;
 }
 
 TEST(AnimationPlanner, CandidateListsAndSelection) {
@@ -121,7 +121,7 @@ TEST(AnimationPlanner, CandidateListsAndSelection) {
 
 TEST(AnimationPlanner, StartingScaleWithinTheLimitNeedsNoCorrection) {
   testing::RecordingReporter reporter;
-  const AnimationPlan p = plan_animation(reporter, site_record("pixiv_ugoira", "gif"), gif_estimate_profile(), 10,
+  const AnimationPlan p = plan_animation(reporter, site_limits("pixiv_ugoira", "gif"), gif_estimate_profile(), 10,
                                          std::pair{320, 240}, 1'000'000.0, [](const AnimationPlan&) {});
   EXPECT_EQ(p.start_scale, 1.0);
   EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.gif_initial_scale"}));

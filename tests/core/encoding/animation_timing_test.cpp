@@ -5,23 +5,23 @@
 namespace vistrel {
 namespace {
 
-InputMetadata source(std::optional<double> fps, std::optional<long long> interval, int extracted = 0) {
-  InputMetadata record;
-  record.source_fps = fps;
-  record.frame_interval = interval;
-  record.extracted = extracted;
-  return record;
+FrameRateBasis source(std::optional<double> fps, std::optional<long long> interval, int extracted = 0) {
+  FrameRateBasis basis;
+  basis.source_fps = fps;
+  basis.frame_interval = interval;
+  basis.extracted = extracted;
+  return basis;
 }
 
 TEST(AnimationTiming, WorkedValues) {
   struct Case {
-    InputMetadata record;
+    FrameRateBasis basis;
     long long frames;
     double rate;
     int duration_ms;
   };
-  InputMetadata custom = source(30.0, 1);
-  custom.animation_fps_override = 50;
+  FrameRateBasis custom = source(30.0, 1);
+  custom.fps_override = 50;
   const Case cases[] = {
       {source(30.0, 15), 100, 8.0, 125},  {source(30.0, 15), 300, 20.0, 50}, {source(30.0, 15), 600, 30.0, 33},
       {source(24.0, 1), 120, 24.0, 42},   {source(10.0, 1), 50, 10.0, 100},  {source(5.0, 1), 300, 5.0, 200},
@@ -31,20 +31,20 @@ TEST(AnimationTiming, WorkedValues) {
       {source(30.0, 1, 300), 150, 30.0, 33},
   };
   for (const auto& c : cases) {
-    EXPECT_DOUBLE_EQ(_compute_animation_fps(c.record, c.frames), c.rate) << c.frames;
-    EXPECT_EQ(_compute_frame_duration_ms(c.record, c.frames), c.duration_ms) << c.frames;
+    EXPECT_DOUBLE_EQ(_compute_animation_fps(c.basis, c.frames), c.rate) << c.frames;
+    EXPECT_EQ(_compute_frame_duration_ms(c.basis, c.frames), c.duration_ms) << c.frames;
   }
 }
 
 TEST(AnimationTiming, CustomRatesRoundHalfToEven) {
   const std::pair<int, int> cases[] = {{24, 42}, {12, 83}, {25, 40}, {16, 62}};
   for (auto [rate, duration] : cases) {
-    InputMetadata record = source(30.0, 1);
-    record.animation_fps_override = rate;
-    EXPECT_EQ(_compute_frame_duration_ms(record), duration) << rate;
+    FrameRateBasis basis = source(30.0, 1);
+    basis.fps_override = rate;
+    EXPECT_EQ(_compute_frame_duration_ms(basis), duration) << rate;
   }
-  InputMetadata zero = source(std::nullopt, std::nullopt);
-  zero.animation_fps_override = 0;
+  FrameRateBasis zero = source(std::nullopt, std::nullopt);
+  zero.fps_override = 0;
   EXPECT_DOUBLE_EQ(_compute_animation_fps(zero), 8.0);  // extracted 0 counts as one frame
   EXPECT_DOUBLE_EQ(_compute_animation_fps(source(12.0, 3)), 8.0);
 }

@@ -9,6 +9,7 @@
 #include "core/encoding/animation_planner.h"
 #include "core/encoding/animation_scaling.h"
 #include "core/encoding/gif_animation.h"
+#include "core/encoding/still_encoding.h"
 #include "core/encoding/webp_animation.h"
 #include "core/imaging/animated_image_reader.h"
 #include "core/imaging/free_with.h"
@@ -35,24 +36,27 @@ double psnr_against(const cv::Mat& decoded_bgra, const cv::Mat& source_bgra) {
 }
 
 struct AnimationWriters : testing::AnimationFixture {
+  FitResult result;  // of the last save
+
   AnimationFrameSource source(std::size_t budget = DEFAULT_SCALED_FRAME_BUDGET_BYTES) const {
-    std::vector<fs::path> files(record.paths.begin(), record.paths.end());
+    std::vector<fs::path> files(paths.begin(), paths.end());
     return AnimationFrameSource(files, load_animation_frame(files.front()).size(), budget);
   }
   std::int64_t total_bytes() const {
     std::int64_t total = 0;
-    for (const auto& p : record.paths) total += static_cast<std::int64_t>(fs::file_size(p));
+    for (const auto& p : paths) total += static_cast<std::int64_t>(fs::file_size(p));
     return total;
   }
   fs::path gif(std::size_t budget = DEFAULT_SCALED_FRAME_BUDGET_BYTES, const std::string& name = "animation.gif") {
-    const fs::path out = context.final_output_path / name;
-    _generate_gif_animation(context, source(budget), out, record, total_bytes());
+    const fs::path out = folder / name;
+    const AnimationFrameSource frames = source(budget);
+    result = _generate_gif_animation(fit_job(frames, out, total_bytes()));
     return out;
   }
   fs::path webp(std::size_t budget = DEFAULT_SCALED_FRAME_BUDGET_BYTES, const std::string& name = "animation.webp") {
-    record.output_format = "webp";
-    const fs::path out = context.final_output_path / name;
-    _generate_webp_animation(context, source(budget), out, record, total_bytes());
+    const fs::path out = folder / name;
+    const AnimationFrameSource frames = source(budget);
+    result = _generate_webp_animation(fit_job(frames, out, total_bytes()));
     return out;
   }
 };
@@ -79,14 +83,14 @@ TEST_F(AnimationWriters, GifRoundTripKeepsFramesDelaysLoopAndDisposal) {
     EXPECT_GT(psnr_against(reader->seek(i), colour_frame(i)), 24.0) << "frame " << i;
   }
 
-  ASSERT_TRUE(record.animation_quality);
-  EXPECT_EQ(record.animation_quality->colors, 256);
-  EXPECT_EQ(record.animation_quality->scale, 1.0);
-  EXPECT_EQ(record.animation_quality->frame_count, 6);
-  EXPECT_EQ(record.animation_frame_count, 6);
-  EXPECT_EQ(record.animation_fps, 10.0);
-  EXPECT_EQ(record.animation_frame_duration_ms, 100.0);
-  EXPECT_EQ(record.animation_size_bytes, static_cast<std::int64_t>(fs::file_size(out)));
+  ASSERT_TRUE(result.fitted);
+  EXPECT_EQ(result.fitted->colors, 256);
+  EXPECT_FALSE(result.fitted->quality);
+  EXPECT_EQ(result.fitted->scale, 1.0);
+  EXPECT_EQ(result.fitted->frame_count, 6);
+  EXPECT_EQ(result.fitted->fps, 10.0);
+  EXPECT_EQ(result.fitted->frame_duration_ms, 100);
+  EXPECT_EQ(result.size_bytes, static_cast<std::int64_t>(fs::file_size(out)));
   // Outside site mode and without a limit: one save, no attempt message.
   EXPECT_EQ(reporter.log_keys(), std::vector<std::string>{"log.gif_compression_success"});
   EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
@@ -94,21 +98,22 @@ TEST_F(AnimationWriters, GifRoundTripKeepsFramesDelaysLoopAndDisposal) {
 
 TEST_F(AnimationWriters, GifColourOverridesLimitThePaletteAndReserveIndex255ForTransparency) {
   struct Case {
-    std::string colours;
+    int colours;
     Alpha alpha;
     int threshold;
     std::size_t max_real_colours;
     int table_size;  // 0: any power of two up to the limit
   };
   const Case cases[] = {
-      {"32", Alpha::opaque, 0, 32, 32},      {"2", Alpha::opaque, 0, 2, 2},
-      {"32", Alpha::transparent, 0, 31, 256}, {"2", Alpha::transparent, 0, 2, 256},
-      {"32", Alpha::transparent, 128, 31, 256},
+      {32, Alpha::opaque, 0, 32, 32},      {2, Alpha::opaque, 0, 2, 2},
+      {32, Alpha::transparent, 0, 31, 256}, {2, Alpha::transparent, 0, 2, 256},
+      {32, Alpha::transparent, 128, 31, 256},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.colours + (c.alpha == Alpha::transparent ? " transparent, threshold " + std::to_string(c.threshold)
-                                                           : " opaque"));
-    settings.gif_color_choice = c.colours;
+    SCOPED_TRACE(std::to_string(c.colours) + (c.alpha == Alpha::transparent
+                                                  ? " transparent, threshold " + std::to_string(c.threshold)
+                                                  : " opaque"));
+    settings.step_override = c.colours;
     settings.gif_alpha_threshold = c.threshold;
     write_frames(3, {64, 48}, c.alpha);
     const auto structure = testing::read_gif_structure(gif());
@@ -134,7 +139,8 @@ TEST_F(AnimationWriters, GifColourOverridesLimitThePaletteAndReserveIndex255ForT
   }
 }
 
-TEST_F(AnimationWriters, GifAlphaThresholdIsClampedToItsRange) {
+TEST(GifAlphaThreshold, IsClampedToItsRange) {
+  ProcessingSettings settings;
   for (auto [stored, used] : {std::pair{-5, 0}, {0, 0}, {128, 128}, {254, 254}, {255, 254}, {1000, 254}}) {
     settings.gif_alpha_threshold = stored;
     EXPECT_EQ(_get_gif_alpha_threshold(settings), used) << stored;
@@ -143,7 +149,7 @@ TEST_F(AnimationWriters, GifAlphaThresholdIsClampedToItsRange) {
 
 TEST_F(AnimationWriters, WebpRoundTripKeepsFramesDelaysLoopAndAlpha) {
   write_frames(5, {64, 48}, Alpha::transparent);
-  settings.webp_quality_choice = "95";
+  settings.step_override = 95;
   const fs::path out = webp();
 
   const auto bytes = bytes_of(out);
@@ -165,9 +171,9 @@ TEST_F(AnimationWriters, WebpRoundTripKeepsFramesDelaysLoopAndAlpha) {
     EXPECT_GT(psnr_against(frame(opaque), colour_frame(i, {64, 48}, Alpha::transparent)(opaque)), 20.0);
     EXPECT_LT(psnr_against(frame(opaque), colour_frame(i + 1, {64, 48}, Alpha::transparent)(opaque)), 15.0);
   }
-  ASSERT_TRUE(record.animation_quality);
-  EXPECT_EQ(record.animation_quality->quality, 95);
-  EXPECT_FALSE(record.animation_quality->colors);
+  ASSERT_TRUE(result.fitted);
+  EXPECT_EQ(result.fitted->quality, 95);
+  EXPECT_FALSE(result.fitted->colors);
   EXPECT_EQ(reporter.log_keys(),
             (std::vector<std::string>{"log.webp_quality_manual", "log.webp_compression_success"}));
 }
@@ -175,13 +181,13 @@ TEST_F(AnimationWriters, WebpRoundTripKeepsFramesDelaysLoopAndAlpha) {
 TEST_F(AnimationWriters, SiteModeScalesFramesWithinTheCapsAndLogsEveryAttempt) {
   write_frames(4, {80, 60});
   site_mode(1.0, std::nullopt);
-  record.max_width = 40;  // frame_only: every frame capped to half size
+  settings.limits.max_width = 40;  // frame_only: every frame capped to half size
   const fs::path out = gif();
   const auto structure = testing::read_gif_structure(out);
   EXPECT_EQ(structure.width, 40);
   EXPECT_EQ(structure.height, 30);
-  ASSERT_TRUE(record.animation_quality);
-  EXPECT_EQ(record.animation_quality->scale, 0.5);
+  ASSERT_TRUE(result.fitted);
+  EXPECT_EQ(result.fitted->scale, 0.5);
   const auto keys = reporter.log_keys();
   EXPECT_EQ(keys.front(), "log.site_dimension_limit");
   EXPECT_NE(std::find(keys.begin(), keys.end(), "log.gif_colors_site_auto"), keys.end());
@@ -197,14 +203,14 @@ TEST_F(AnimationWriters, AStopDuringASaveEndsItWithoutLeavingAFile) {
     SCOPED_TRACE(format);
     const bool is_gif = std::string_view(format) == "gif";
     stop = false;
-    record.animation_aborted = false;
     site_mode(100.0);
     reporter.on_log = [&](std::string_view key) {
       if (key == (is_gif ? "log.gif_compression_colors" : "log.webp_compression_quality")) stop = true;
     };
     const fs::path out = is_gif ? gif() : webp();
     reporter.on_log = nullptr;
-    EXPECT_TRUE(record.animation_aborted);
+    EXPECT_TRUE(result.aborted);
+    EXPECT_FALSE(result.fitted);
     EXPECT_FALSE(fs::exists(out));
     EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
     EXPECT_EQ(reporter.log_keys().back(), is_gif ? "log.gif_compression_stopped" : "log.webp_compression_stopped");
@@ -224,20 +230,20 @@ TEST_F(AnimationWriters, FramesDecodedOnDemandGiveTheSameFileAsFullLoading) {
   EXPECT_EQ(std::vector<std::string>(all_lines.begin() + static_cast<std::ptrdiff_t>(streamed_lines.size()),
                                      all_lines.end()),
             streamed_lines);
-  ASSERT_TRUE(record.animation_quality);
-  const AnimationQuality fit = *record.animation_quality;
+  ASSERT_TRUE(result.fitted);
+  const FittedAttempt fit = *result.fitted;
   EXPECT_LT(fit.scale, 1.0);
 
   std::vector<cv::Mat> loaded;
   for (std::size_t i : _select_animation_frame_indices(9, fit.frame_count))
-    loaded.push_back(load_animation_frame(record.paths[i]));
-  const fs::path reference = context.final_output_path / "reference.gif";
+    loaded.push_back(load_animation_frame(paths[i]));
+  const fs::path reference = folder / "reference.gif";
   {
     GifAnimationWriter writer(reference, _scale_frame(loaded.front(), fit.scale, std::nullopt, std::nullopt).size());
     for (const auto& frame : _scale_frames(loaded, fit.scale, std::nullopt, std::nullopt)) {
       PaletteFrame palette = _quantize_gif_frame(frame, *fit.colors, 0);
       optimize_gif_palette(palette);
-      writer.add(palette, gif_delay_centiseconds(*record.animation_frame_duration_ms));
+      writer.add(palette, gif_delay_centiseconds(fit.frame_duration_ms));
     }
     writer.finish();
   }
