@@ -89,8 +89,15 @@ void RunController::start_extraction() {
       // The run catches its own errors per input; anything else still ends the run cleanly.
       report_unwaited_dispatch_error(std::current_exception());
     }
-    ui_queue_->_dispatch_ui([this] { end_run(); }, true);
-    reporter_._set_extraction_controls(ControlState::normal, ControlState::disabled);
+    // Start and Stop are given back in the same UI callback that ends the
+    // run, so that once the window sees the run ended, this thread no longer
+    // uses any of its objects (tests destroy them right after).
+    ui_queue_->_dispatch_ui(
+        [this] {
+          end_run();
+          reporter_._set_extraction_controls(ControlState::normal, ControlState::disabled);
+        },
+        true);
   }).detach();
 }
 
