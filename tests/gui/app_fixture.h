@@ -39,8 +39,15 @@ struct AppUnderTest {
     delete window.data();
   }
   gui::VideoFrameExtractor* operator->() const { return app.get(); }
-  gui::MainWindowWidgets& w() const { return app->widgets; }
-  gui::OptionValues& v() const { return *app->option_values; }
+  // Each section's widgets, as the part that owns them keeps them.
+  const gui::FileSectionWidgets& files() const { return app->input_controls().widgets(); }
+  const gui::OutputFormatWidgets& format() const { return app->option_controls().output_format_widgets(); }
+  const gui::ProcessingWidgets& processing() const { return app->option_controls().processing_widgets(); }
+  const gui::SiteWidgets& site() const { return app->site_controls().widgets(); }
+  const gui::OptionsWidgets& options() const { return app->option_controls().options_widgets(); }
+  const gui::OutputResultWidgets& result() const { return app->output_result_pane().widgets(); }
+  const gui::ReportingWidgets& reporting() const { return app->run_controller().widgets(); }
+  gui::OptionValues& v() const { return app->option_values(); }
   std::string path(const std::string& name) const { return (dir->path() / name).string(); }
   // A file of that name in the base folder (its content does not matter).
   std::string file(const std::string& name) const {
@@ -49,7 +56,7 @@ struct AppUnderTest {
     write_file(p, "x");
     return p.string();
   }
-  QString log() const { return app->widgets.reporting.result_text->toPlainText(); }
+  QString log() const { return reporting().result_text->toPlainText(); }
 };
 
 // Runs `act` on the next modal window once it is open (from a timer, since

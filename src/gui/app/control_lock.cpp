@@ -10,8 +10,6 @@
 #include <QTextEdit>
 #include <algorithm>
 
-#include "gui/app/video_frame_extractor.h"
-
 namespace vistrel::gui {
 namespace {
 
@@ -50,18 +48,6 @@ void set_controls_locked(QWidget* root, const std::vector<QWidget*>& never_touch
   for (auto it = states.rbegin(); it != states.rend(); ++it)
     if (it->widget) it->widget->setEnabled(it->enabled);
   states.clear();
-}
-
-void VideoFrameExtractor::_set_processing_ui_locked(bool locked) {
-  ui_queue->_dispatch_ui(
-      [this, locked] {
-        const MainWindowWidgets& w = widgets;
-        const std::vector<QWidget*> never_touched = {
-            w.reporting.extract_button, w.reporting.stop_button,       w.reporting.progress,
-            w.reporting.result_text,    w.output_folder_open_button, w.output_result_open_button};
-        set_controls_locked(root, never_touched, _processing_locked_widget_states, locked);
-      },
-      true);
 }
 
 }  // namespace vistrel::gui

@@ -1,16 +1,16 @@
-// Which handler follows which option value, and the first run of the handlers
-// so that the first display matches the loaded settings.
+// Which handler follows which option value, which parts follow the input list
+// and the output folder, and the first run of the handlers so that the first
+// display matches the loaded settings.
 #include "gui/app/video_frame_extractor.h"
-#include "gui/inputs/input_controls.h"
-#include "gui/options/option_controls.h"
-#include "gui/options/site_controls.h"
 
 namespace vistrel::gui {
 
 void VideoFrameExtractor::add_event_listeners() {
-  OptionValues& v = *option_values;
-  OptionControls& options = *option_controls;
-  SiteControls& site = *site_controls;
+  OptionValues& v = *option_values_;
+  OptionControls& options = *option_controls_;
+  SiteControls& site = *site_controls_;
+  InputListControls& inputs = *input_controls_;
+  RunController& run = *run_;
 
   v.remove_duplicates_var.observe([&options] { options.toggle_threshold_entry(); });
   // Observers run last registered first: the format controls, then the quick
@@ -18,7 +18,7 @@ void VideoFrameExtractor::add_event_listeners() {
   v.fps_mode.observe([&options] { options.update_interval_info(); });
   v.fps_mode.observe([&options] { options.update_quick_buttons_state(); });
   v.fps_mode.observe([&options] { options.update_output_format_controls(); });
-  v.site_preset_key.observe([&site] { site.on_site_preset_change(); });
+  v.site_preset_key.observe([&options] { options.on_site_preset_change(); });
   v.interval_unit.observe([&options] { options.on_interval_unit_change(); });
   v.frame_interval_value.observe([&options] { options.update_interval_info(); });
   v.output_format.observe([&options] { options.on_output_format_change(); });
@@ -29,13 +29,23 @@ void VideoFrameExtractor::add_event_listeners() {
                                           &v.manual_max_height})
     manual->observe([&site] { site.update_site_notice(); });
 
+  // The list box and the crop status show the entries first; then Start
+  // follows the list and the folder. An add that only repeated listed paths
+  // leaves the list box (and its selection) as it is.
+  input_list_->observe([&inputs](InputListEdit edit) {
+    if (edit == InputListEdit::entries_changed) inputs._refresh_input_listbox();
+  });
+  input_list_->observe([&run](InputListEdit) { run.check_ready(); });
+  output_folder_->observe([&inputs] { inputs._refresh_output_folder_label(); });
+  output_folder_->observe([&run] { run.check_ready(); });
+
   options.toggle_threshold_entry();
   options.on_interval_unit_change();
   options.update_quick_buttons_state();
-  site.on_site_preset_change();
+  options.on_site_preset_change();
   options.update_output_format_controls();
   options.update_gif_alpha_threshold_label();
-  input_controls->_refresh_manual_crop_status();
+  inputs._refresh_manual_crop_status();
 }
 
 }  // namespace vistrel::gui

@@ -10,10 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/app/layout_helpers.h"
+#include "core/inputs/open_folder.h"
 #include "core/platform/paths.h"
+#include "gui/app/layout_helpers.h"
 #include "gui/app/modal.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
+#include "gui/app/run_controller.h"
 
 namespace vistrel::gui {
 namespace {
@@ -135,20 +137,21 @@ void show_intermediate_edit_dialog(QWidget* parent, const Translator& translator
   exec_modal(dialog);
 }
 
-void VideoFrameExtractor::show_completion_dialog(const std::string& message) {
-  ui_queue->_dispatch_ui(
+void RunController::show_completion_dialog(const std::string& message) {
+  ui_queue_->_dispatch_ui(
       [this, message] {
-        gui::show_completion_dialog(root, translator, message,
-                                    [this] { return open_folder(path_text(output_folder)); });
+        gui::show_completion_dialog(root_, translator_, message, [this] {
+          return open_folder(path_text(output_folder_.output_folder()), reporter_);
+        });
       },
       true);
 }
 
-void VideoFrameExtractor::show_intermediate_edit_dialog(const std::string& output_folder_of_input) {
-  ui_queue->_dispatch_ui(
+void RunController::show_intermediate_edit_dialog(const std::string& output_folder_of_input) {
+  ui_queue_->_dispatch_ui(
       [this, output_folder_of_input] {
-        gui::show_intermediate_edit_dialog(root, translator, [this, output_folder_of_input] {
-          open_folder(output_folder_of_input);
+        gui::show_intermediate_edit_dialog(root_, translator_, [this, output_folder_of_input] {
+          open_folder(output_folder_of_input, reporter_);
         });
       },
       true);

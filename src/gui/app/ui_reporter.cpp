@@ -1,17 +1,13 @@
 #include "gui/app/ui_reporter.h"
 
-#include "gui/app/modal.h"
-
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextCursor>
 
+#include "gui/app/modal.h"
+#include "gui/app/qt_text.h"
+
 namespace vistrel::gui {
-namespace {
-
-QString qt_text(std::string_view text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-}  // namespace
 
 UiReporter::UiReporter(Translator translator, std::shared_ptr<UiDispatchQueue> queue)
     : Reporter(translator), queue_(std::move(queue)) {}

@@ -11,13 +11,10 @@
 #include "core/platform/app_identity.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
-#include "core/inputs/open_folder.h"
+#include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
+#include "gui/app/qt_text.h"
 #include "gui/app/toolkit_translation.h"
-#include "gui/inputs/drag_and_drop.h"
-#include "gui/inputs/input_controls.h"
-#include "gui/options/option_controls.h"
-#include "gui/options/site_controls.h"
 
 namespace fs = std::filesystem;
 
@@ -35,60 +32,68 @@ constexpr const char* EMBEDDED_ICON = ":/vistrel/app.png";
 }  // namespace
 
 VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPaths& app_paths)
-    : root(main_window), paths(app_paths) {
-  last_output_dir = paths.default_output_folder;
-  settings_path = paths.settings_path;
-  language = load_language_setting(settings_path);
-  translator = Translator(language);
-  install_toolkit_translation(language);
+    : root_(main_window), paths_(app_paths) {
+  settings_path_ = paths_.settings_path;
+  language_ = load_language_setting(settings_path_);
+  translator_ = Translator(language_);
+  install_toolkit_translation(language_);
 
-  root->setWindowTitle(qt_text(translator.tr("app.window_title", "Vistrel v" + std::string(APP_VERSION),
-                                             {{"version", std::string(APP_VERSION)}})));
-  root->resize(START_WIDTH, START_HEIGHT);
-  root->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+  root_->setWindowTitle(qt_text(translator_.tr("app.window_title", "Vistrel v" + std::string(APP_VERSION),
+                                               {{"version", std::string(APP_VERSION)}})));
+  root_->resize(START_WIDTH, START_HEIGHT);
+  root_->setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
   setup_icon();
-  fonts = configure_fonts(language);
+  fonts_ = configure_fonts(language_);
 
-  ui_queue = std::make_shared<UiDispatchQueue>();
+  ui_queue_ = std::make_shared<UiDispatchQueue>();
 
-  const AppSettings loaded = load_app_settings(settings_path, paths.default_output_folder, language);
-  last_video_dir = path_from_text(loaded.last_video_dir);
-  last_image_dir = path_from_text(loaded.last_image_dir);
-  output_folder = _ensure_output_directory(path_from_text(loaded.output_folder));
-  last_output_dir = _valid_existing_dir(loaded.last_output_dir, output_folder);
+  const AppSettings loaded = load_app_settings(settings_path_, paths_.default_output_folder, language_);
+  input_list_ = std::make_unique<InputListModel>(translator_, [this] { return run_active(); },
+                                                 path_from_text(loaded.last_video_dir),
+                                                 path_from_text(loaded.last_image_dir));
+  const fs::path output_folder = _ensure_output_directory(path_from_text(loaded.output_folder));
+  output_folder_ = std::make_unique<OutputFolderChoice>(
+      output_folder, _valid_existing_dir(loaded.last_output_dir, output_folder), [this] { return run_active(); });
 
-  option_values = std::make_unique<OptionValues>(loaded, language);
-  reporter = std::make_unique<UiReporter>(translator, ui_queue);
-  option_controls = std::make_unique<OptionControls>(*this);
-  site_controls = std::make_unique<SiteControls>(*this);
-  input_controls = std::make_unique<InputListControls>(*this);
-  drag_and_drop = std::make_unique<DragAndDrop>(*this);
+  option_values_ = std::make_unique<OptionValues>(loaded, language_);
+  reporter_ = std::make_unique<UiReporter>(translator_, ui_queue_);
+  run_ = std::make_unique<RunController>(root_, translator_, fonts_, ui_queue_, *reporter_, *option_values_,
+                                         *input_list_, *output_folder_,
+                                         [this] { return controls_usable_during_run(); });
+  site_controls_ = std::make_unique<SiteControls>(*option_values_, translator_, fonts_, language_);
+  option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, translator_,
+                                                      fonts_, language_);
+  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *option_controls_,
+                                                        *option_values_, *reporter_, *ui_queue_, translator_, fonts_,
+                                                        root_);
+  drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
+  output_result_ = std::make_unique<OutputResultPane>(*option_values_, *reporter_, translator_, fonts_);
 
-  setup_ui(*this);
-  reporter->attach(widgets.reporting);
-  reporter->completion_dialog = [this](const std::string& message) { show_completion_dialog(message); };
-  reporter->intermediate_edit_dialog = [this](const std::filesystem::path& folder) {
-    show_intermediate_edit_dialog(path_text(folder));
+  setup_ui();
+  reporter_->attach(run_->widgets());
+  reporter_->completion_dialog = [this](const std::string& message) { run_->show_completion_dialog(message); };
+  reporter_->intermediate_edit_dialog = [this](const std::filesystem::path& folder) {
+    run_->show_intermediate_edit_dialog(path_text(folder));
   };
-  connect(widgets.reporting.extract_button, &QPushButton::clicked, this, [this] { start_extraction(); });
-  connect(widgets.reporting.stop_button, &QPushButton::clicked, this, [this] { stop_extraction(); });
+  connect(run_->widgets().extract_button, &QPushButton::clicked, this, [this] { run_->start_extraction(); });
+  connect(run_->widgets().stop_button, &QPushButton::clicked, this, [this] { run_->stop_extraction(); });
   add_event_listeners();
-  drag_and_drop->setup_drag_and_drop();
+  drag_and_drop_->setup_drag_and_drop();
 
   center_window();
-  option_controls->update_interval_info();
+  option_controls_->update_interval_info();
   _process_ui_queue();
-  root->installEventFilter(this);
+  root_->installEventFilter(this);
   watch_termination_requests();
 }
 
 VideoFrameExtractor::~VideoFrameExtractor() {
-  if (ui_queue) ui_queue->shutdown();
-  if (root) root->removeEventFilter(this);
+  if (ui_queue_) ui_queue_->shutdown();
+  if (root_) root_->removeEventFilter(this);
 }
 
 fs::path VideoFrameExtractor::resource_path(const std::string& relative) const {
-  return paths.resource_folder / relative;
+  return paths_.resource_folder / relative;
 }
 
 void VideoFrameExtractor::setup_icon() {
@@ -101,23 +106,29 @@ void VideoFrameExtractor::setup_icon() {
   }
   if (icon.isNull()) return;
   QApplication::setWindowIcon(icon);
-  root->setWindowIcon(icon);
+  root_->setWindowIcon(icon);
 }
 
 void VideoFrameExtractor::center_window() {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const QScreen* screen = root->screen() ? root->screen() : QApplication::primaryScreen();
+  const QScreen* screen = root_->screen() ? root_->screen() : QApplication::primaryScreen();
   if (!screen) return;
   const QRect available = screen->geometry();
-  const int width = root->width();
-  const int height = root->height();
-  root->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
+  const int width = root_->width();
+  const int height = root_->height();
+  root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
+}
+
+std::vector<QWidget*> VideoFrameExtractor::controls_usable_during_run() const {
+  std::vector<QWidget*> usable = input_controls_->controls_usable_during_run();
+  for (QWidget* widget : output_result_->controls_usable_during_run()) usable.push_back(widget);
+  return usable;
 }
 
 void VideoFrameExtractor::_process_ui_queue() {
-  if (!ui_queue->drain()) return;
-  if (!root) {
-    ui_queue->shutdown();
+  if (!ui_queue_->drain()) return;
+  if (!root_) {
+    ui_queue_->shutdown();
     return;
   }
   // Single shot, re-armed after each drain: a modal dialog opened by a callback
@@ -127,33 +138,31 @@ void VideoFrameExtractor::_process_ui_queue() {
   QTimer::singleShot(_ui_queue_poll_ms, this, [this] { _process_ui_queue(); });
 }
 
-void VideoFrameExtractor::check_ready() { input_controls->check_ready(); }
-
-bool VideoFrameExtractor::open_folder(const std::string& path) { return vistrel::open_folder(path, *reporter); }
-
 bool VideoFrameExtractor::save_app_settings() const {
-  if (!option_values) return false;
-  AppSettings live{option_values->option_settings()};
-  live.output_folder = path_text(output_folder);
-  live.last_output_dir = path_text(last_output_dir);
-  live.last_video_dir = path_text(last_video_dir);
-  live.last_image_dir = path_text(last_image_dir);
-  return vistrel::save_app_settings(settings_path, live, {language, input_mode, _saved_media_animation_fps_settings});
+  if (!option_values_) return false;
+  AppSettings live{option_values_->option_settings()};
+  live.output_folder = path_text(output_folder_->output_folder());
+  live.last_output_dir = path_text(output_folder_->last_output_dir());
+  live.last_video_dir = path_text(input_list_->last_video_dir());
+  live.last_image_dir = path_text(input_list_->last_image_dir());
+  return vistrel::save_app_settings(
+      settings_path_, live,
+      {language_, input_list_->input_mode(), input_list_->_saved_media_animation_fps_settings()});
 }
 
 void VideoFrameExtractor::on_closing() {
   save_app_settings();
-  ui_queue->shutdown();
-  ui_queue->set_window_present(false);
-  if (root) {
-    root->removeEventFilter(this);
-    root->hide();
-    root->deleteLater();
+  ui_queue_->shutdown();
+  ui_queue_->set_window_present(false);
+  if (root_) {
+    root_->removeEventFilter(this);
+    root_->hide();
+    root_->deleteLater();
   }
 }
 
 bool VideoFrameExtractor::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == root && event->type() == QEvent::Close) {
+  if (watched == root_ && event->type() == QEvent::Close) {
     event->ignore();
     on_closing();
     return true;
@@ -168,7 +177,7 @@ void VideoFrameExtractor::watch_termination_requests() {
   connect(termination_notifier_, &QSocketNotifier::activated, this, [this] {
     platform::acknowledge_termination_request();
     // Desktop sessions end programs this way: treat it as closing the window.
-    if (root) root->close();
+    if (root_) root_->close();
   });
 }
 

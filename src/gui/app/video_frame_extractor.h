@@ -1,33 +1,34 @@
-// The application object: owns the main window and the program's state, and
-// coordinates the parts that build widgets, report and persist settings.
+// The application object: owns the main window's parts and the program's
+// state, builds them in a fixed order, and connects them: the input-list
+// model and the output-folder choice hold what the user picked, the run
+// controller starts and stops runs, and each section of the window belongs
+// to the part that keeps its controls.
 #pragma once
 
 #include <QMainWindow>
 #include <QObject>
 #include <QPointer>
 #include <QSocketNotifier>
-#include <atomic>
+#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dispatch/ui_dispatch_queue.h"
-#include "core/records/crop_info.h"
-#include "core/records/input_mode.h"
-#include "core/records/processing_settings.h"
 #include "core/settings/app_paths.h"
-#include "core/settings/app_settings.h"
+#include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/control_lock.h"
 #include "gui/app/fonts.h"
-#include "gui/app/main_window_layout.h"
 #include "gui/app/option_values.h"
+#include "gui/app/run_controller.h"
 #include "gui/app/ui_reporter.h"
 #include "gui/inputs/drag_and_drop.h"
 #include "gui/inputs/input_controls.h"
+#include "gui/inputs/input_list_model.h"
+#include "gui/inputs/output_folder_choice.h"
 #include "gui/options/option_controls.h"
 #include "gui/options/site_controls.h"
+#include "gui/preview/output_result_pane.h"
 
 namespace vistrel::gui {
 
@@ -50,73 +51,56 @@ class VideoFrameExtractor : public QObject {
 
   bool save_app_settings() const;
 
-  // The run (run_control.cpp): Start takes a snapshot of every option, locks
-  // the controls and starts the processing thread; Stop sets the flag that
-  // the run polls between frames and inputs.
-  void start_extraction();
-  void stop_extraction();
-  ProcessingSettings _capture_processing_settings() const;
-
-  // The input list, the output-folder chooser and drops refuse to act while true.
-  bool _is_processing_running() const { return processing_settings.has_value(); }
-
-  QPointer<QMainWindow> root;
-  AppPaths paths;
-  std::filesystem::path settings_path;
-  std::filesystem::path last_output_dir;
-  Language language = DEFAULT_LANGUAGE;
-  Translator translator;
-  FontSet fonts;
-
-  std::shared_ptr<UiDispatchQueue> ui_queue;
-  int _ui_queue_poll_ms = UiDispatchQueue::POLL_MS;
-
-  std::vector<std::string> video_paths;
-  std::optional<InputMode> input_mode;
-  std::filesystem::path output_folder;
-  std::string final_output_path;
-  std::vector<std::string> extracted_images;
-  ManualCropMap manual_crop_settings;
-  // Present exactly while a run is active.
-  std::optional<ProcessingSettings> processing_settings;
-  std::optional<MediaFpsSettings> _saved_media_animation_fps_settings;
-  std::atomic<bool> stop_requested{false};
-  std::filesystem::path last_video_dir;
-  std::filesystem::path last_image_dir;
-
-  std::unique_ptr<OptionValues> option_values;
-  MainWindowWidgets widgets;
-  std::unique_ptr<UiReporter> reporter;
-
-  // ---- Main window: option controls, input list, drops, run locking and dialogs ----
-  // The parts that keep the controls consistent, own the input list and take drops.
-  std::unique_ptr<OptionControls> option_controls;
-  std::unique_ptr<SiteControls> site_controls;
-  std::unique_ptr<InputListControls> input_controls;
-  std::unique_ptr<DragAndDrop> drag_and_drop;
-  LockedWidgetStates _processing_locked_widget_states;
-  // The file the output result pane shows; empty while it shows none.
-  std::string output_result_current_path;
-
-  // Connects the option values to their handlers and runs them once for the loaded settings.
-  void add_event_listeners();
-  // Enables Start when the input list and the output folder are both set.
-  void check_ready();
-  // Opens a folder in the file manager; error boxes for a missing folder or a failure. Any thread.
-  bool open_folder(const std::string& path);
-  // Disables every control except Start, Stop, the progress bar, the log and the two
-  // open-folder buttons; unlocking gives each control its own earlier state back.
-  // Any thread: runs on the UI thread and waits for it.
-  void _set_processing_ui_locked(bool locked);
-  // Any thread; each returns when the user has closed the dialog.
-  void show_completion_dialog(const std::string& message);
-  void show_intermediate_edit_dialog(const std::string& output_folder_of_input);
+  Language language() const { return language_; }
+  const Translator& translator() const { return translator_; }
+  const UiDispatchQueue& ui_queue() const { return *ui_queue_; }
+  OptionValues& option_values() { return *option_values_; }
+  UiReporter& reporter() { return *reporter_; }
+  InputListModel& input_list() { return *input_list_; }
+  OutputFolderChoice& output_folder_choice() { return *output_folder_; }
+  RunController& run_controller() { return *run_; }
+  InputListControls& input_controls() { return *input_controls_; }
+  OptionControls& option_controls() { return *option_controls_; }
+  SiteControls& site_controls() { return *site_controls_; }
+  OutputResultPane& output_result_pane() { return *output_result_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Builds every widget of the window in its start state (main_window_layout.cpp).
+  void setup_ui();
+  // Connects the option values, the input list and the output folder to their
+  // handlers, and runs the handlers once for the loaded settings (event_listeners.cpp).
+  void add_event_listeners();
+  // What the input list and the output-folder choice ask before each change.
+  bool run_active() const { return run_ && run_->_is_processing_running(); }
+  // The other sections' controls that a run leaves usable: the two open-folder buttons.
+  std::vector<QWidget*> controls_usable_during_run() const;
   void watch_termination_requests();
+
+  QPointer<QMainWindow> root_;
+  AppPaths paths_;
+  std::filesystem::path settings_path_;
+  Language language_ = DEFAULT_LANGUAGE;
+  Translator translator_;
+  FontSet fonts_;
+
+  std::shared_ptr<UiDispatchQueue> ui_queue_;
+  int _ui_queue_poll_ms = UiDispatchQueue::POLL_MS;
+
+  std::unique_ptr<InputListModel> input_list_;
+  std::unique_ptr<OutputFolderChoice> output_folder_;
+  std::unique_ptr<OptionValues> option_values_;
+  std::unique_ptr<UiReporter> reporter_;
+  std::unique_ptr<RunController> run_;
+
+  // The sections' parts, each with its own widgets.
+  std::unique_ptr<SiteControls> site_controls_;
+  std::unique_ptr<OptionControls> option_controls_;
+  std::unique_ptr<InputListControls> input_controls_;
+  std::unique_ptr<DragAndDrop> drag_and_drop_;
+  std::unique_ptr<OutputResultPane> output_result_;
 
   QPointer<QSocketNotifier> termination_notifier_;
 };

@@ -6,8 +6,7 @@
 #include "core/inputs/dropped_paths.h"
 #include "core/platform/paths.h"
 #include "gui/app/layout_helpers.h"
-#include "gui/app/video_frame_extractor.h"
-#include "gui/inputs/input_controls.h"
+#include "gui/app/qt_text.h"
 #include "gui/inputs/input_drop_zone.h"
 
 namespace vistrel::gui {
@@ -19,7 +18,7 @@ const QColor HINT_GREY(0x66, 0x66, 0x66);
 }  // namespace
 
 void DragAndDrop::setup_drag_and_drop() {
-  InputDropZone* zone = app_.widgets.list_area;
+  InputDropZone* zone = controls_.widgets().list_area;
   if (!zone) return;
   zone->on_drag_enter = [this] { on_drag_enter(); };
   zone->on_drag_leave = [this] { on_drag_leave(); };
@@ -28,18 +27,18 @@ void DragAndDrop::setup_drag_and_drop() {
 }
 
 void DragAndDrop::add_drop_zone_hint() {
-  InputDropZone* zone = app_.widgets.list_area;
+  InputDropZone* zone = controls_.widgets().list_area;
   auto* hint = layout::label(zone,
-                             qt_text(app_.translator.tr("hint.drag_drop",
-                                                        "💡 ここに動画・画像ファイルまたはフォルダをドラッグ&ドロップできます")),
+                             qt_text(translator_.tr("hint.drag_drop",
+                                                    "💡 ここに動画・画像ファイルまたはフォルダをドラッグ&ドロップできます")),
                              "drop_hint_label");
-  hint->setFont(app_.fonts.small);
+  hint->setFont(fonts_.small);
   layout::set_text_colour(hint, HINT_GREY);
   zone->column()->insertWidget(0, hint);
 }
 
 void DragAndDrop::set_list_background(const QColor& colour) {
-  QListWidget* list = app_.widgets.video_listbox;
+  QListWidget* list = controls_.widgets().video_listbox;
   if (!list) return;
   QPalette palette = list->palette();
   for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) palette.setColor(group, QPalette::Base, colour);
@@ -60,19 +59,19 @@ std::vector<std::string> DragAndDrop::dropped_paths(const QMimeData* data) {
 }
 
 void DragAndDrop::on_drop(const QMimeData* data) {
-  if (app_._is_processing_running()) {
+  if (!inputs_.accepts_changes()) {
     set_list_background(Qt::white);
-    app_.reporter->log_message("log.processing_input_locked", "処理中は入力リストを変更できません。");
+    reporter_.log_message("log.processing_input_locked", "処理中は入力リストを変更できません。");
     return;
   }
-  InputListControls& inputs = *app_.input_controls;
+  InputListControls& controls = controls_;
   const DropTargets targets{
-      [&inputs](const std::vector<std::string>& files) { return inputs.add_videos_to_list(files); },
-      [&inputs](const std::vector<std::string>& files) { return inputs.add_images_to_list(files); },
-      [this](const std::string& folder) { app_.last_video_dir = path_from_text(folder); },
-      [this](const std::string& folder) { app_.last_image_dir = path_from_text(folder); },
+      [&controls](const std::vector<std::string>& files) { return controls.add_videos_to_list(files); },
+      [&controls](const std::vector<std::string>& files) { return controls.add_images_to_list(files); },
+      [this](const std::string& folder) { inputs_.set_last_video_dir(path_from_text(folder)); },
+      [this](const std::string& folder) { inputs_.set_last_image_dir(path_from_text(folder)); },
   };
-  add_dropped_paths(dropped_paths(data), *app_.reporter, targets);
+  add_dropped_paths(dropped_paths(data), reporter_, targets);
   set_list_background(Qt::white);
 }
 

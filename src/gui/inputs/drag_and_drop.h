@@ -1,18 +1,25 @@
 // Files and folders dropped on the input list: the hint line, the hover colour
-// and the hand-over of the dropped paths to the input list.
+// and the hand-over of the dropped paths to the input list. It works on the
+// list area and the list box of section 1, which the input list controls build.
 #pragma once
 
 #include <QMimeData>
 #include <string>
 #include <vector>
 
-namespace vistrel::gui {
+#include "core/dispatch/reporter.h"
+#include "core/text/tr.h"
+#include "gui/app/fonts.h"
+#include "gui/inputs/input_controls.h"
+#include "gui/inputs/input_list_model.h"
 
-class VideoFrameExtractor;
+namespace vistrel::gui {
 
 class DragAndDrop {
  public:
-  explicit DragAndDrop(VideoFrameExtractor& app) : app_(app) {}
+  DragAndDrop(InputListControls& controls, InputListModel& inputs, Reporter& reporter, const Translator& translator,
+              const FontSet& fonts)
+      : controls_(controls), inputs_(inputs), reporter_(reporter), translator_(translator), fonts_(fonts) {}
 
   // Makes the list area a drop target and puts the hint line above the list box.
   void setup_drag_and_drop();
@@ -28,7 +35,11 @@ class DragAndDrop {
  private:
   void set_list_background(const QColor& colour);
 
-  VideoFrameExtractor& app_;
+  InputListControls& controls_;
+  InputListModel& inputs_;
+  Reporter& reporter_;
+  const Translator& translator_;
+  const FontSet& fonts_;
 };
 
 }  // namespace vistrel::gui

@@ -6,11 +6,12 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
+#include "core/inputs/open_folder.h"
 #include "core/platform/paths.h"
 #include "gui/app/elided_path_label.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/modal.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
 #include "gui/options/option_controls.h"
 
 namespace fs = std::filesystem;
@@ -22,16 +23,29 @@ std::string folder_of(const std::string& path) { return path_text(path_from_text
 
 }  // namespace
 
-InputListControls::InputListControls(VideoFrameExtractor& app) : app_(app) {
+InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder,
+                                     OptionControls& options, OptionValues& values, Reporter& reporter,
+                                     UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                                     QWidget* dialog_parent)
+    : inputs_(inputs),
+      output_folder_(output_folder),
+      options_(options),
+      values_(values),
+      reporter_(reporter),
+      ui_queue_(ui_queue),
+      translator_(translator),
+      fonts_(fonts),
+      dialog_parent_(dialog_parent) {
   ask_yes_no = [this](const QString& title, const QString& body) {
-    auto* box = new QMessageBox(QMessageBox::Question, title, body, QMessageBox::Yes | QMessageBox::No, app_.root);
+    auto* box =
+        new QMessageBox(QMessageBox::Question, title, body, QMessageBox::Yes | QMessageBox::No, dialog_parent_);
     box->setDefaultButton(QMessageBox::Yes);
     const auto answer = exec_modal(box);
     return answer && *answer == QMessageBox::Yes;
   };
   choose_files = [this](const QString& title, const std::string& folder,
                         const QString& filters) -> std::optional<std::vector<std::string>> {
-    auto* dialog = new QFileDialog(app_.root, title, qt_text(folder), filters);
+    auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder), filters);
     dialog->setFileMode(QFileDialog::ExistingFiles);
     std::vector<std::string> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) {
@@ -42,7 +56,7 @@ InputListControls::InputListControls(VideoFrameExtractor& app) : app_(app) {
     return chosen;
   };
   choose_folder = [this](const QString& title, const std::string& folder) -> std::optional<std::string> {
-    auto* dialog = new QFileDialog(app_.root, title, qt_text(folder));
+    auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
     std::optional<std::string> chosen;
@@ -53,110 +67,98 @@ InputListControls::InputListControls(VideoFrameExtractor& app) : app_(app) {
   };
 }
 
+std::vector<QWidget*> InputListControls::controls_usable_during_run() const {
+  return {widgets_.output_folder_open_button};
+}
+
 bool InputListControls::_confirm_input_mode(InputMode wanted) {
-  if (!input_mode_switch_needed(app_.video_paths, app_.input_mode, wanted)) {
-    const auto previous = app_.input_mode;
-    app_.input_mode = wanted;
-    if (wanted == InputMode::images && previous != InputMode::images) _apply_image_sequence_fps_defaults();
+  // Adding the files gives the list their kind; entering an image sequence
+  // first puts the media frame rates aside.
+  if (!input_mode_switch_needed(inputs_.video_paths(), inputs_.input_mode(), wanted)) {
+    if (wanted == InputMode::images && inputs_.input_mode() != InputMode::images) _apply_image_sequence_fps_defaults();
     return true;
   }
-  const Translator& tr = app_.translator;
+  const Translator& tr = translator_;
   const QString title = qt_text(tr.tr("msg.input_mode_switch_title", "入力種別の切り替え"));
   const QString body = qt_text(tr.tr("msg.input_mode_switch_body",
                                      "現在のリストには{current}が含まれています。\nリストをクリアして{new}を追加しますか？",
-                                     {{"current", _input_mode_label(app_.input_mode, tr)},
+                                     {{"current", _input_mode_label(inputs_.input_mode(), tr)},
                                       {"new", _input_mode_label(wanted, tr)}}));
-  const bool yes = app_.ui_queue->_dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
+  const bool yes = ui_queue_._dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
   if (!yes) return false;
   clear_videos();
-  app_.input_mode = wanted;
   if (wanted == InputMode::images) _apply_image_sequence_fps_defaults();
   return true;
 }
 
 int InputListControls::add_videos_to_list(const std::vector<std::string>& paths) {
-  if (app_._is_processing_running()) return 0;
+  if (!inputs_.accepts_changes()) return 0;
   if (!_confirm_input_mode(InputMode::media)) return 0;
-  const int added = append_media_paths(app_.video_paths, paths);
+  const int added = inputs_.add_media_paths(paths);
   if (added > 0) {
-    _refresh_input_listbox();
-    app_.reporter->log_message("log.videos_added", "{count}個の動画ファイルを追加しました", {{"count", added}});
-    app_.option_controls->update_output_format_controls();
+    reporter_.log_message("log.videos_added", "{count}個の動画ファイルを追加しました", {{"count", added}});
+    options_.update_output_format_controls();
   }
-  check_ready();
   return added;
 }
 
 int InputListControls::add_images_to_list(const std::vector<std::string>& paths) {
-  if (app_._is_processing_running()) return 0;
+  if (!inputs_.accepts_changes()) return 0;
   if (!_confirm_input_mode(InputMode::images)) return 0;
-  const int added = append_image_paths(app_.video_paths, paths);
+  const int added = inputs_.add_image_paths(paths);
   if (added > 0) {
-    _refresh_input_listbox();
-    app_.reporter->log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", added}});
-    OptionValues& v = *app_.option_values;
+    reporter_.log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", added}});
+    OptionValues& v = values_;
     if (v.output_format.get() != "gif" && v.output_format.get() != "webp") {
       v.output_format.set("gif");
-      app_.reporter->log_message(
-          "log.image_sequence_requires_animation",
-          "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
+      reporter_.log_message("log.image_sequence_requires_animation",
+                            "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
     }
     if (v.fps_mode.get() == FPS_MODE_FINAL_FRAME) v.fps_mode.set(FPS_MODE_NORMAL);
-    app_.option_controls->update_output_format_controls();
+    options_.update_output_format_controls();
   }
-  check_ready();
   return added;
 }
 
 void InputListControls::remove_selected_inputs() {
-  if (app_._is_processing_running()) return;
-  QListWidget* list = app_.widgets.video_listbox;
+  if (!inputs_.accepts_changes()) return;
+  QListWidget* list = widgets_.video_listbox;
   if (!list) return;
   std::vector<int> rows;
   for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows.push_back(index.row());
   if (rows.empty()) return;
-  remove_entries(app_.video_paths, rows);
-  if (app_.video_paths.empty()) {
-    const auto previous = app_.input_mode;
-    app_.input_mode.reset();
-    if (previous == InputMode::images) _restore_media_animation_fps_defaults();
-  }
-  _prune_manual_crop_settings(app_.manual_crop_settings,
-                              _manual_crop_items(app_.video_paths, app_.input_mode, app_.translator));
-  _refresh_input_listbox();
-  app_.option_controls->update_output_format_controls();
-  check_ready();
+  const auto previous = inputs_.input_mode();
+  inputs_.remove_entries(rows);
+  if (!inputs_.input_mode() && previous == InputMode::images) _restore_media_animation_fps_defaults();
+  options_.update_output_format_controls();
 }
 
 void InputListControls::clear_videos() {
-  if (app_._is_processing_running()) return;
-  const auto previous = app_.input_mode;
-  app_.video_paths.clear();
-  app_.input_mode.reset();
-  app_.manual_crop_settings.clear();
+  if (!inputs_.accepts_changes()) return;
+  const auto previous = inputs_.input_mode();
+  inputs_.clear();
   if (previous == InputMode::images) _restore_media_animation_fps_defaults();
-  if (QListWidget* list = app_.widgets.video_listbox) list->clear();
-  _refresh_manual_crop_status();
-  app_.option_controls->update_output_format_controls();
-  check_ready();
+  options_.update_output_format_controls();
 }
 
 void InputListControls::_refresh_input_listbox() {
-  QListWidget* list = app_.widgets.video_listbox;
+  QListWidget* list = widgets_.video_listbox;
   if (list) {
-    const Translator& tr = app_.translator;
-    const bool images = app_.input_mode == InputMode::images;
-    const std::string sequence_key = images ? _manual_crop_key_for_images(app_.video_paths) : std::string();
+    const Translator& tr = translator_;
+    const std::vector<std::string>& video_paths = inputs_.video_paths();
+    const ManualCropMap& crops = inputs_.manual_crop_settings();
+    const bool images = inputs_.input_mode() == InputMode::images;
+    const std::string sequence_key = images ? _manual_crop_key_for_images(video_paths) : std::string();
     QStringList rows;
-    rows.reserve(static_cast<qsizetype>(app_.video_paths.size()));
-    for (std::size_t i = 0; i < app_.video_paths.size(); ++i) {
-      const std::string& path = app_.video_paths[i];
+    rows.reserve(static_cast<qsizetype>(video_paths.size()));
+    for (std::size_t i = 0; i < video_paths.size(); ++i) {
+      const std::string& path = video_paths[i];
       const std::string name = path_text(path_from_text(path).filename());
       if (images) {
         // Only the first row speaks for the whole sequence.
-        rows << qt_text(i == 0 ? _format_manual_crop_label(name, sequence_key, app_.manual_crop_settings, tr) : name);
+        rows << qt_text(i == 0 ? _format_manual_crop_label(name, sequence_key, crops, tr) : name);
       } else {
-        rows << qt_text(_format_manual_crop_label(name, _manual_crop_key_for_media(path), app_.manual_crop_settings, tr));
+        rows << qt_text(_format_manual_crop_label(name, _manual_crop_key_for_media(path), crops, tr));
       }
     }
     list->clear();
@@ -167,19 +169,23 @@ void InputListControls::_refresh_input_listbox() {
 
 void InputListControls::_refresh_manual_crop_status() {
   const ManualCropStatus status =
-      manual_crop_status(_manual_crop_items(app_.video_paths, app_.input_mode, app_.translator),
-                         app_.manual_crop_settings, app_.translator);
-  const MainWindowWidgets& w = app_.widgets;
-  if (w.manual_crop_status_label) w.manual_crop_status_label->setText(qt_text(status.text));
-  if (w.crop_settings_button) w.crop_settings_button->setEnabled(status.crop_button_enabled);
-  if (w.auto_crop_letterbox_checkbutton) w.auto_crop_letterbox_checkbutton->setEnabled(status.auto_crop_enabled);
+      manual_crop_status(inputs_._manual_crop_items(), inputs_.manual_crop_settings(), translator_);
+  if (widgets_.manual_crop_status_label) widgets_.manual_crop_status_label->setText(qt_text(status.text));
+  if (widgets_.crop_settings_button) widgets_.crop_settings_button->setEnabled(status.crop_button_enabled);
+  options_._refresh_auto_crop_letterbox_state();
+}
+
+void InputListControls::_refresh_output_folder_label() {
+  if (ElidedPathLabel* label = widgets_.output_label) {
+    label->set_path_text(qt_text(path_text(output_folder_.output_folder())));
+    layout::set_text_colour(label, Qt::black);
+  }
 }
 
 void InputListControls::_apply_image_sequence_fps_defaults() {
-  OptionValues& v = *app_.option_values;
-  remember_media_fps_settings(app_._saved_media_animation_fps_settings,
-                              {v.gif_fps_mode.get(), v.gif_fps_value.get(), v.webp_fps_mode.get(),
-                               v.webp_fps_value.get()});
+  OptionValues& v = values_;
+  inputs_.remember_media_fps_settings(
+      {v.gif_fps_mode.get(), v.gif_fps_value.get(), v.webp_fps_mode.get(), v.webp_fps_value.get()});
   const MediaFpsSettings sequence = image_sequence_fps_settings();
   v.gif_fps_mode.set(sequence.gif_fps_mode);
   v.webp_fps_mode.set(sequence.webp_fps_mode);
@@ -188,9 +194,9 @@ void InputListControls::_apply_image_sequence_fps_defaults() {
 }
 
 void InputListControls::_restore_media_animation_fps_defaults() {
-  const auto media = take_media_fps_settings(app_._saved_media_animation_fps_settings);
+  const auto media = inputs_.take_media_fps_settings();
   if (!media) return;
-  OptionValues& v = *app_.option_values;
+  OptionValues& v = values_;
   v.gif_fps_mode.set(media->gif_fps_mode);
   v.webp_fps_mode.set(media->webp_fps_mode);
   v.gif_fps_value.set(media->gif_fps_value);
@@ -201,8 +207,8 @@ void InputListControls::select_videos() { select_files(InputMode::media); }
 void InputListControls::select_images() { select_files(InputMode::images); }
 
 void InputListControls::select_files(InputMode kind) {
-  if (app_._is_processing_running()) return;
-  const Translator& tr = app_.translator;
+  if (!inputs_.accepts_changes()) return;
+  const Translator& tr = translator_;
   const bool media = kind == InputMode::media;
   const QString title = qt_text(media ? tr.tr("msg.select_videos_title", "動画ファイルを選択")
                                       : tr.tr("msg.select_images_title", "画像ファイルを選択"));
@@ -210,7 +216,7 @@ void InputListControls::select_files(InputMode kind) {
       media ? qt_text(tr.tr("filetype.video", "動画・アニメーションファイル") + " (" + media_dialog_pattern() + ")")
             : qt_text(tr.tr("filetype.image", "画像ファイル") + " (" + image_dialog_pattern() + ")");
   const QString filters = kind_filter + ";;" + qt_text(tr.tr("filetype.all", "すべてのファイル") + " (*.*)");
-  const fs::path& folder = media ? app_.last_video_dir : app_.last_image_dir;
+  const fs::path& folder = media ? inputs_.last_video_dir() : inputs_.last_image_dir();
 
   const auto chosen = choose_files(title, path_text(folder), filters);
   if (!chosen) return;
@@ -219,61 +225,35 @@ void InputListControls::select_files(InputMode kind) {
     if (media ? _is_media_file(path) : _is_image_file(path)) kept.push_back(path);
   if (kept.empty()) {
     if (media) {
-      static_cast<Reporter&>(*app_.reporter).messagebox_info(
+      reporter_.messagebox_info(
           "msg.unsupported_title", "msg.unsupported_media_body", "ファイル形式エラー",
           "対応している動画・アニメーション形式を選択してください。\n対応形式: MP4, AVI, MOV, MKV, WMV, FLV, WebM, "
           "MPEG, MPG, M4V, TS, 3GP, OGV, GIF, WebP");
     } else {
-      static_cast<Reporter&>(*app_.reporter)
-          .messagebox_info("msg.unsupported_title", "msg.unsupported_image_body", "ファイル形式エラー",
-                           "対応している画像形式を選択してください。\n対応形式: JPG, PNG");
+      reporter_.messagebox_info("msg.unsupported_title", "msg.unsupported_image_body", "ファイル形式エラー",
+                                "対応している画像形式を選択してください。\n対応形式: JPG, PNG");
     }
     return;
   }
   if (media) {
-    app_.last_video_dir = path_from_text(folder_of(kept.front()));
+    inputs_.set_last_video_dir(path_from_text(folder_of(kept.front())));
     add_videos_to_list(kept);
   } else {
-    app_.last_image_dir = path_from_text(folder_of(kept.front()));
+    inputs_.set_last_image_dir(path_from_text(folder_of(kept.front())));
     add_images_to_list(kept);
   }
 }
 
 void InputListControls::select_output_folder() {
-  if (app_._is_processing_running()) return;
-  const auto chosen = choose_folder(qt_text(app_.translator.tr("dialog.select_output_folder", "フォルダーの選択")),
-                                    path_text(app_.last_output_dir));
+  if (!output_folder_.accepts_changes()) return;
+  const auto chosen = choose_folder(qt_text(translator_.tr("dialog.select_output_folder", "フォルダーの選択")),
+                                    path_text(output_folder_.last_output_dir()));
   if (!chosen || chosen->empty()) return;
-  app_.last_output_dir = path_from_text(*chosen);
-  app_.output_folder = path_from_text(*chosen);
-  if (ElidedPathLabel* label = app_.widgets.output_label) {
-    label->set_path_text(qt_text(*chosen));
-    layout::set_text_colour(label, Qt::black);
-  }
-  check_ready();
+  output_folder_.choose(path_from_text(*chosen));
 }
 
-void InputListControls::open_current_output_folder() { app_.open_folder(path_text(app_.output_folder)); }
-
-void InputListControls::open_output_result_folder() {
-  if (app_.output_result_current_path.empty()) return;
-  app_.open_folder(path_text(absolute_normal_path(path_from_text(app_.output_result_current_path)).parent_path()));
-}
-
-void InputListControls::check_ready() {
-  const ReportingWidgets& w = app_.widgets.reporting;
-  Reporter& reporter = *app_.reporter;
-  const bool ready = !app_.video_paths.empty() && !app_.output_folder.empty();
-  if (w.extract_button) w.extract_button->setEnabled(ready);
-  if (!ready) {
-    reporter.set_overall_status("status.selection_prompt", "動画または画像ファイルと出力先を選択してください");
-  } else if (app_.input_mode == InputMode::images) {
-    reporter.set_overall_status("status.image_selection_ready", "{count}個の画像を選択中 - 準備完了",
-                                      {{"count", app_.video_paths.size()}});
-  } else {
-    reporter.set_overall_status("status.selection_ready", "{count}個のファイルを選択中 - 準備完了",
-                                      {{"count", app_.video_paths.size()}});
-  }
+void InputListControls::open_current_output_folder() {
+  open_folder(path_text(output_folder_.output_folder()), reporter_);
 }
 
 }  // namespace vistrel::gui

@@ -1,23 +1,68 @@
-// The input list as the window offers it: adding through dialogs (and drops),
-// removing, clearing, switching between videos and an image sequence, the
-// folders the dialogs remember, and the output folder.
+// Section 1 of the window, files and folder: the input list as the window
+// offers it (adding through dialogs and drops, removing, clearing, switching
+// between videos and an image sequence), the crop status, and the output
+// folder. The state lives in the input-list model and the output-folder
+// choice; this part asks the user, writes the option values an image sequence
+// needs, and shows the state in its widgets.
 #pragma once
 
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QString>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/dispatch/reporter.h"
+#include "core/dispatch/ui_dispatch_queue.h"
 #include "core/records/input_mode.h"
+#include "core/text/tr.h"
+#include "gui/app/fonts.h"
+#include "gui/app/option_values.h"
+#include "gui/inputs/input_list_model.h"
+#include "gui/inputs/output_folder_choice.h"
 
 namespace vistrel::gui {
 
-class VideoFrameExtractor;
+class InputDropZone;
+class ElidedPathLabel;
+class OptionControls;
+
+struct FileSectionWidgets {
+  QPointer<InputDropZone> list_area;  // the list box and its scroll bar, and the drop hint above them
+  QPointer<QListWidget> video_listbox;
+  QPointer<QScrollBar> list_scrollbar;
+  QPointer<QPushButton> add_videos_button;
+  QPointer<QPushButton> add_images_button;
+  QPointer<QPushButton> clear_selection_button;
+  QPointer<QPushButton> clear_all_button;
+  QPointer<QPushButton> crop_settings_button;
+  QPointer<QLabel> manual_crop_status_label;
+  QPointer<ElidedPathLabel> output_label;
+  QPointer<QPushButton> output_folder_open_button;
+  QPointer<QPushButton> select_folder_button;
+};
 
 class InputListControls {
  public:
-  explicit InputListControls(VideoFrameExtractor& app);
+  // `options` is told when the input mode changes what the format controls
+  // allow; dialogs open over `dialog_parent`.
+  InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, OptionControls& options,
+                    OptionValues& values, Reporter& reporter, UiDispatchQueue& ui_queue, const Translator& translator,
+                    const FontSet& fonts, QWidget* dialog_parent);
+  InputListControls(const InputListControls&) = delete;
+  InputListControls& operator=(const InputListControls&) = delete;
+
+  // Builds the section's group (file_group_layout.cpp).
+  QGroupBox* build_file_group(QWidget* parent);
+  const FileSectionWidgets& widgets() const { return widgets_; }
+  // The open-folder button stays usable during a run.
+  std::vector<QWidget*> controls_usable_during_run() const;
 
   // The questions and dialogs the user answers; tests put their own answers here.
   // Yes/no question; a dialog that fails counts as no.
@@ -35,24 +80,32 @@ class InputListControls {
   int add_images_to_list(const std::vector<std::string>& paths);
   void remove_selected_inputs();
   void clear_videos();
-  void _refresh_input_listbox();
-  void _apply_image_sequence_fps_defaults();
-  void _restore_media_animation_fps_defaults();
-  void _refresh_manual_crop_status();
 
   void select_videos();
   void select_images();
   void select_output_folder();
   void open_current_output_folder();
-  void open_output_result_folder();
 
-  // Start is offered when the list and the output folder are both set.
-  void check_ready();
+  // Showing the state; the model's and the folder choice's observers call these.
+  void _refresh_input_listbox();
+  void _refresh_manual_crop_status();
+  void _refresh_output_folder_label();
 
  private:
   void select_files(InputMode kind);
+  void _apply_image_sequence_fps_defaults();
+  void _restore_media_animation_fps_defaults();
 
-  VideoFrameExtractor& app_;
+  InputListModel& inputs_;
+  OutputFolderChoice& output_folder_;
+  OptionControls& options_;
+  OptionValues& values_;
+  Reporter& reporter_;
+  UiDispatchQueue& ui_queue_;
+  const Translator& translator_;
+  const FontSet& fonts_;
+  QPointer<QWidget> dialog_parent_;
+  FileSectionWidgets widgets_;
 };
 
 }  // namespace vistrel::gui

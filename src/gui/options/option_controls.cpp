@@ -2,9 +2,10 @@
 
 #include <algorithm>
 
+#include "core/crop/manual_crop_assignments.h"
 #include "core/settings/config_readers.h"
 #include "gui/app/layout_helpers.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/site_controls.h"
 
@@ -26,37 +27,41 @@ void set_shown(const QPointer<W>& widget, bool shown) {
 
 }  // namespace
 
+OptionControls::OptionControls(OptionValues& values, const InputListModel& inputs, SiteControls& site,
+                               const Translator& translator, const FontSet& fonts, Language language)
+    : values_(values), inputs_(inputs), site_(site), translator_(translator), fonts_(fonts), language_(language) {}
+
 OptionState OptionControls::current_state() const {
-  const OptionValues& v = *app_.option_values;
+  const OptionValues& v = values_;
   OptionState state;
-  state.input_mode = app_.input_mode;
+  state.input_mode = inputs_.input_mode();
   state.fps_mode = v.fps_mode.get();
   state.output_format = v.output_format.get();
-  state.site_settings = app_.site_controls->_get_active_site_settings();
+  state.site_settings = site_._get_active_site_settings();
   state.interval_unit = v.interval_unit.get();
   state.frame_interval_value = v.frame_interval_value.get();
   return state;
 }
 
 OptionControlPlan OptionControls::plan() const {
-  return decide_option_controls(current_state(), _settings_auto_label(app_.language));
+  return decide_option_controls(current_state(), _settings_auto_label(language_));
 }
 
 void OptionControls::toggle_threshold_entry() {
-  set_enabled(app_.widgets.threshold_entry, app_.option_values->remove_duplicates_var.get());
+  set_enabled(options_widgets_.threshold_entry, values_.remove_duplicates_var.get());
 }
 
 void OptionControls::update_interval_info() {
-  QLabel* label = app_.widgets.interval_info_label;
+  QLabel* label = processing_widgets_.interval_info_label;
   if (!label) return;
   const OptionControlPlan p = plan();
-  label->setText(qt_text(app_.translator.tr(p.interval_hint.key, p.interval_hint.japanese)));
+  label->setText(qt_text(translator_.tr(p.interval_hint.key, p.interval_hint.japanese)));
   layout::set_text_colour(label, p.interval_hint_colour == HintColour::green ? HINT_GREEN : HINT_BLUE);
 }
 
 void OptionControls::update_quick_buttons_state() {
   const OptionControlPlan p = plan();
-  const MainWindowWidgets& w = app_.widgets;
+  const ProcessingWidgets& w = processing_widgets_;
   set_enabled(w.interval_entry, p.interval_controls_enabled);
   set_enabled(w.unit_radio_frame, p.interval_controls_enabled);
   set_enabled(w.unit_radio_time, p.interval_controls_enabled);
@@ -65,7 +70,7 @@ void OptionControls::update_quick_buttons_state() {
 }
 
 void OptionControls::update_output_format_controls() {
-  OptionValues& v = *app_.option_values;
+  OptionValues& v = values_;
   OptionControlPlan p = plan();
   // A forced write runs this handler again through the value's observers;
   // when this handler is itself running for that value, it goes on here.
@@ -78,36 +83,35 @@ void OptionControls::update_output_format_controls() {
     p = plan();
   }
 
-  for (const auto& [format, radio] : app_.site_controls->_get_output_format_widgets()) {
+  for (const auto& [format, radio] : _get_output_format_widgets()) {
     const bool permitted =
         std::find(p.permitted_formats.begin(), p.permitted_formats.end(), format) != p.permitted_formats.end();
     set_enabled(radio, permitted);
   }
-  const MainWindowWidgets& w = app_.widgets;
+  const ProcessingWidgets& w = processing_widgets_;
   set_enabled(w.fps_radio_final, p.final_frame_enabled);
   set_shown(w.final_frame_hint_label, !p.final_frame_enabled);
-  set_shown(w.site_options_frame, p.site_options_shown);
-  set_shown(w.manual_site_frame, p.manual_site_shown);
+  site_.show_site_rows(p.site_options_shown, p.manual_site_shown);
   set_shown(w.unit_frame, p.interval_rows_shown);
   set_shown(w.interval_frame, p.interval_rows_shown);
   set_shown(w.quick_frame, p.interval_rows_shown);
 
-  app_.site_controls->update_site_notice();
+  site_.update_site_notice();
   refresh_output_options();
   update_animation_option_visibility();
 }
 
 void OptionControls::on_interval_unit_change() {
-  if (QLabel* label = app_.widgets.interval_unit_label) {
+  if (QLabel* label = processing_widgets_.interval_unit_label) {
     const OptionControlPlan p = plan();
-    label->setText(qt_text(app_.translator.tr(p.interval_unit_text.key, p.interval_unit_text.japanese)));
+    label->setText(qt_text(translator_.tr(p.interval_unit_text.key, p.interval_unit_text.japanese)));
   }
   update_interval_info();
   update_quick_buttons_state();
 }
 
 void OptionControls::on_output_format_change() {
-  OptionValues& v = *app_.option_values;
+  OptionValues& v = values_;
   if (const auto forced = format_forced_by_method(v.fps_mode.get(), v.output_format.get())) {
     // Written from this very handler the value notifies nobody: go on with it here.
     if (v.output_format.set(*forced)) return;
@@ -115,8 +119,13 @@ void OptionControls::on_output_format_change() {
   update_output_format_controls();
 }
 
+void OptionControls::on_site_preset_change() {
+  site_.refresh_site_preset_options();
+  update_output_format_controls();
+}
+
 void OptionControls::update_animation_option_visibility() {
-  const MainWindowWidgets& w = app_.widgets;
+  const OptionsWidgets& w = options_widgets_;
   if (!w.animation_options_row || !w.animation_pause_option_frame || !w.gif_alpha_option_frame) return;
   const OptionControlPlan p = plan();
   w.animation_pause_option_frame->setVisible(p.animation_row_shown);
@@ -125,17 +134,30 @@ void OptionControls::update_animation_option_visibility() {
 }
 
 void OptionControls::set_frame_interval_from_seconds(double seconds) {
-  OptionValues& v = *app_.option_values;
+  OptionValues& v = values_;
   if (v.interval_unit.get() == "time") v.frame_interval_value.set(seconds_text(seconds));
 }
 
 void OptionControls::update_gif_alpha_threshold_label() {
-  QLabel* label = app_.widgets.gif_alpha_threshold_value_label;
+  QLabel* label = options_widgets_.gif_alpha_threshold_value_label;
   if (!label) return;
-  const int threshold = _ensure_int_range(app_.option_values->gif_alpha_threshold, 0, 254, 0);
-  label->setText(qt_text(app_.translator.tr("label.gif_alpha_threshold_value",
-                                            "0〜{threshold}を透明 / {opaque_start}〜255を不透明",
-                                            {{"threshold", threshold}, {"opaque_start", threshold + 1}})));
+  const int threshold = _ensure_int_range(values_.gif_alpha_threshold, 0, 254, 0);
+  label->setText(qt_text(translator_.tr("label.gif_alpha_threshold_value",
+                                        "0〜{threshold}を透明 / {opaque_start}〜255を不透明",
+                                        {{"threshold", threshold}, {"opaque_start", threshold + 1}})));
+}
+
+void OptionControls::_refresh_auto_crop_letterbox_state() {
+  // Only enabled or disabled here: the user's choice stays as it is.
+  const ManualCropStatus status =
+      manual_crop_status(inputs_._manual_crop_items(), inputs_.manual_crop_settings(), translator_);
+  set_enabled(options_widgets_.auto_crop_letterbox_checkbutton, status.auto_crop_enabled);
+}
+
+std::vector<std::pair<std::string, QPointer<QRadioButton>>> OptionControls::_get_output_format_widgets() const {
+  const OutputFormatWidgets& w = format_widgets_;
+  return {{"jpg", w.output_radio_jpg}, {"png", w.output_radio_png}, {"gif", w.output_radio_gif},
+          {"webp", w.output_radio_webp}};
 }
 
 }  // namespace vistrel::gui

@@ -5,7 +5,7 @@
 
 #include "gui/app/bindings.h"
 #include "gui/app/layout_helpers.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/option_controls.h"
 
@@ -16,15 +16,16 @@ struct FormatValues {
   Observable<std::string>* choice = nullptr;
   Observable<std::string>* fps_mode = nullptr;
   Observable<int>* fps_value = nullptr;
-  QPointer<QSpinBox> MainWindowWidgets::*spinbox = nullptr;
+  QPointer<QSpinBox> OutputFormatWidgets::*spinbox = nullptr;
 };
 
 FormatValues values_of(OptionValues& v, const std::string& format) {
   if (format == "jpg") return {&v.jpg_quality_value};
   if (format == "png") return {&v.png_compression_value};
-  if (format == "gif") return {&v.gif_color_choice, &v.gif_fps_mode, &v.gif_fps_value, &MainWindowWidgets::gif_fps_spinbox};
+  if (format == "gif")
+    return {&v.gif_color_choice, &v.gif_fps_mode, &v.gif_fps_value, &OutputFormatWidgets::gif_fps_spinbox};
   if (format == "webp")
-    return {&v.webp_quality_choice, &v.webp_fps_mode, &v.webp_fps_value, &MainWindowWidgets::webp_fps_spinbox};
+    return {&v.webp_quality_choice, &v.webp_fps_mode, &v.webp_fps_value, &OutputFormatWidgets::webp_fps_spinbox};
   return {};
 }
 
@@ -38,7 +39,7 @@ void clear_grid(QGridLayout* grid) {
 }  // namespace
 
 void OptionControls::refresh_output_options() {
-  MainWindowWidgets& w = app_.widgets;
+  OutputFormatWidgets& w = format_widgets_;
   QWidget* container = w.output_options_container;
   if (!container) return;
   auto* grid = static_cast<QGridLayout*>(container->layout());
@@ -47,8 +48,8 @@ void OptionControls::refresh_output_options() {
   w.webp_fps_spinbox = nullptr;
 
   const OptionControlPlan p = plan();
-  OptionValues& v = *app_.option_values;
-  const Translator& tr = app_.translator;
+  OptionValues& v = values_;
+  const Translator& tr = translator_;
   auto text = [&](const MessageRef& m) { return qt_text(tr.tr(m.key, m.japanese)); };
   std::vector<QWidget*> focus_order;
 
@@ -68,7 +69,7 @@ void OptionControls::refresh_output_options() {
     focus_order.push_back(combo);
     if (d.hint) {
       QLabel* hint = layout::label(row, text(*d.hint));
-      if (d.hint_small) hint->setFont(app_.fonts.small);
+      if (d.hint_small) hint->setFont(fonts_.small);
       row_layout->addWidget(hint);
     }
     row_layout->addStretch(1);
@@ -124,12 +125,11 @@ void OptionControls::refresh_output_options() {
 }
 
 void OptionControls::update_gif_fps_state() {
-  if (QSpinBox* spin = app_.widgets.gif_fps_spinbox) spin->setEnabled(app_.option_values->gif_fps_mode.get() == "custom");
+  if (QSpinBox* spin = format_widgets_.gif_fps_spinbox) spin->setEnabled(values_.gif_fps_mode.get() == "custom");
 }
 
 void OptionControls::update_webp_fps_state() {
-  if (QSpinBox* spin = app_.widgets.webp_fps_spinbox)
-    spin->setEnabled(app_.option_values->webp_fps_mode.get() == "custom");
+  if (QSpinBox* spin = format_widgets_.webp_fps_spinbox) spin->setEnabled(values_.webp_fps_mode.get() == "custom");
 }
 
 }  // namespace vistrel::gui

@@ -1,11 +1,11 @@
 #include "gui/options/site_controls.h"
 
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
 
 namespace vistrel::gui {
 
 SiteSelection SiteControls::live_site_selection() const {
-  const OptionValues& v = *app_.option_values;
+  const OptionValues& v = values_;
   return {v.fps_mode.get(),
           v.site_preset_key.get(),
           {v.manual_frame_limit.get(), v.manual_size_limit.get(), v.manual_max_width.get(), v.manual_max_height.get()},
@@ -15,16 +15,16 @@ SiteSelection SiteControls::live_site_selection() const {
 std::optional<SiteSettings> SiteControls::_get_active_site_settings() const {
   // On the UI thread nothing is logged: the warning about a fractional limit
   // belongs to the run.
-  return vistrel::_get_active_site_settings(live_site_selection(), app_.translator);
+  return vistrel::_get_active_site_settings(live_site_selection(), translator_);
 }
 
 void SiteControls::refresh_site_preset_options() {
-  QComboBox* combo = app_.widgets.site_preset_combo;
+  QComboBox* combo = widgets_.site_preset_combo;
   if (!combo) return;
   site_preset_display_map.clear();
   QStringList labels;
   for (const SitePreset& preset : site_presets()) {
-    const std::string label = _get_site_preset_label(preset.key, app_.language);
+    const std::string label = _get_site_preset_label(preset.key, language_);
     site_preset_display_map[label] = std::string(preset.key);
     labels << qt_text(label);
   }
@@ -33,33 +33,27 @@ void SiteControls::refresh_site_preset_options() {
     combo->clear();
     combo->addItems(labels);
   }
-  OptionValues& v = *app_.option_values;
-  v.site_preset_display.set(_get_site_preset_label(_get_site_preset_key(v.site_preset_key.get()), app_.language));
+  OptionValues& v = values_;
+  v.site_preset_display.set(_get_site_preset_label(_get_site_preset_key(v.site_preset_key.get()), language_));
 }
 
 void SiteControls::on_site_preset_selected() {
-  OptionValues& v = *app_.option_values;
+  OptionValues& v = values_;
   const auto it = site_preset_display_map.find(v.site_preset_display.get());
   if (it != site_preset_display_map.end()) v.site_preset_key.set(it->second);
 }
 
-void SiteControls::on_site_preset_change() {
-  refresh_site_preset_options();
-  app_.option_controls->update_output_format_controls();
-}
-
 void SiteControls::update_site_notice() {
-  QLabel* notice = app_.widgets.output_notice_label;
+  QLabel* notice = widgets_.output_notice_label;
   if (!notice) return;
-  const std::string text = _build_site_notice_text(_get_active_site_settings(), app_.translator);
+  const std::string text = _build_site_notice_text(_get_active_site_settings(), translator_);
   notice->setText(qt_text(text));
   notice->setVisible(!text.empty());
 }
 
-std::vector<std::pair<std::string, QPointer<QRadioButton>>> SiteControls::_get_output_format_widgets() const {
-  const MainWindowWidgets& w = app_.widgets;
-  return {{"jpg", w.output_radio_jpg}, {"png", w.output_radio_png}, {"gif", w.output_radio_gif},
-          {"webp", w.output_radio_webp}};
+void SiteControls::show_site_rows(bool site_options_shown, bool manual_site_shown) {
+  if (widgets_.site_options_frame) widgets_.site_options_frame->setVisible(site_options_shown);
+  if (widgets_.manual_site_frame) widgets_.manual_site_frame->setVisible(manual_site_shown);
 }
 
 }  // namespace vistrel::gui

@@ -1,24 +1,41 @@
-// The posting-site controls: the preset list, the selected preset kept in step
-// with it, and the one-line notice of the active limits.
+// The posting-site rows of the processing section: the preset list, the
+// selected preset kept in step with it, the one-line notice of the active
+// limits and the manual limit entries.
 #pragma once
 
+#include <QComboBox>
+#include <QLabel>
 #include <QPointer>
-#include <QRadioButton>
+#include <QWidget>
 #include <map>
 #include <optional>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "core/sites/site_settings.h"
+#include "core/text/language.h"
+#include "core/text/tr.h"
+#include "gui/app/fonts.h"
+#include "gui/app/option_values.h"
 
 namespace vistrel::gui {
 
-class VideoFrameExtractor;
+struct SiteWidgets {
+  QPointer<QWidget> site_options_frame;
+  QPointer<QComboBox> site_preset_combo;
+  QPointer<QLabel> output_notice_label;
+  QPointer<QWidget> manual_site_frame;
+};
 
 class SiteControls {
  public:
-  explicit SiteControls(VideoFrameExtractor& app) : app_(app) {}
+  SiteControls(OptionValues& values, const Translator& translator, const FontSet& fonts, Language language)
+      : values_(values), translator_(translator), fonts_(fonts), language_(language) {}
+  SiteControls(const SiteControls&) = delete;
+  SiteControls& operator=(const SiteControls&) = delete;
+
+  // Builds the site rows, hidden, inside the processing section (option_groups_layout.cpp).
+  QWidget* build_site_options(QWidget* parent);
+  const SiteWidgets& widgets() const { return widgets_; }
 
   // The live selection: method, preset, manual entries and format as the controls hold them.
   SiteSelection live_site_selection() const;
@@ -28,19 +45,19 @@ class SiteControls {
   void refresh_site_preset_options();
   // The user picked a label: its preset becomes the selected key.
   void on_site_preset_selected();
-  // The selected key changed: refresh the list, then the format controls.
-  void on_site_preset_change();
   // Shows the notice in "Optimize for Posting", removes it otherwise.
   void update_site_notice();
-
-  // Each format with its radio button, in the order jpg, png, gif, webp.
-  std::vector<std::pair<std::string, QPointer<QRadioButton>>> _get_output_format_widgets() const;
-
-  // Label shown in the list -> preset key; rebuilt whenever the list is filled.
-  std::map<std::string, std::string> site_preset_display_map;
+  // The site rows, and the manual limits among them, as the option rules decide.
+  void show_site_rows(bool site_options_shown, bool manual_site_shown);
 
  private:
-  VideoFrameExtractor& app_;
+  OptionValues& values_;
+  const Translator& translator_;
+  const FontSet& fonts_;
+  Language language_;
+  SiteWidgets widgets_;
+  // Label shown in the list -> preset key; rebuilt whenever the list is filled.
+  std::map<std::string, std::string> site_preset_display_map;
 };
 
 }  // namespace vistrel::gui

@@ -74,11 +74,12 @@ class ApplicationTest : public QObject {
     QCOMPARE(window->windowTitle(), QString("Vistrel v1.50"));
     QCOMPARE(window->size(), QSize(1200, 900));
     QCOMPARE(window->minimumSize(), QSize(1100, 820));
-    QCOMPARE(app->language, Language::en);
-    QCOMPARE(app->widgets.reporting.extract_button->text(), QString("Start Processing"));
-    QVERIFY(!app->widgets.reporting.extract_button->isEnabled());
-    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
-    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Ready"));
+    QCOMPARE(app->language(), Language::en);
+    const ReportingWidgets& reporting = app->run_controller().widgets();
+    QCOMPARE(reporting.extract_button->text(), QString("Start Processing"));
+    QVERIFY(!reporting.extract_button->isEnabled());
+    QVERIFY(!reporting.stop_button->isEnabled());
+    QCOMPARE(reporting.overall_status_label->text(), QString("Ready"));
     const QRect screen = window->screen()->geometry();
     QCOMPARE(window->x(), screen.width() / 2 - 1200 / 2);
     QCOMPARE(read_file(dir->path() / "settings.ini"), std::string("[General]\nlanguage = en\n\n"));
@@ -90,10 +91,10 @@ class ApplicationTest : public QObject {
     env->set("LANG", "ja_JP.UTF-8");
     QPointer<QMainWindow> window;
     auto app = make_app(window);
-    QCOMPARE(app->language, Language::ja);
+    QCOMPARE(app->language(), Language::ja);
     QCOMPARE(window->windowTitle(), QString("Vistrel v1.50"));
-    QCOMPARE(app->widgets.reporting.extract_button->text(), QString::fromUtf8("処理開始"));
-    QCOMPARE(app->option_values->gif_color_choice.get(), std::string("自動"));
+    QCOMPARE(app->run_controller().widgets().extract_button->text(), QString::fromUtf8("処理開始"));
+    QCOMPARE(app->option_values().gif_color_choice.get(), std::string("自動"));
   }
 
   void closingSavesEverySectionWithDefaults() {
@@ -112,13 +113,13 @@ class ApplicationTest : public QObject {
     QCOMPARE(*doc->section("Output")->get("outputformat"), std::string("jpg"));
     QCOMPARE(*doc->section("Animation")->get("gifcolorchoice"), std::string("auto"));
     QCOMPARE(*doc->section("SiteOptimization")->get("manualsizelimit"), std::string(""));
-    QVERIFY(app->ui_queue->is_shut_down());
+    QVERIFY(app->ui_queue().is_shut_down());
   }
 
   void reportingFromAnotherThreadReachesTheWidgetsInOrder() {
     QPointer<QMainWindow> window;
     auto app = make_app(window);
-    UiReporter& reporter = *app->reporter;
+    UiReporter& reporter = app->reporter();
     std::atomic<bool> done{false};
     std::string box_answer;
     QObject timers;
@@ -137,29 +138,31 @@ class ApplicationTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(done.load(), 5000);
     worker.join();
     QCOMPARE(box_answer, std::string("ok"));
-    QCOMPARE(app->widgets.reporting.result_text->toPlainText(),
+    const ReportingWidgets& reporting = app->run_controller().widgets();
+    QCOMPARE(reporting.result_text->toPlainText(),
              QString::fromUtf8("Processing result: 2 succeeded / 1 failed / 3 total.\nplain {unmatched\n日本語のみ\n"));
-    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Processing overall: 2/5 file(s)."));
-    QCOMPARE(app->widgets.reporting.progress->logical_value(), 40.0);
-    QCOMPARE(app->widgets.reporting.progress->value() * 2, app->widgets.reporting.progress->maximum());
+    QCOMPARE(reporting.overall_status_label->text(), QString("Processing overall: 2/5 file(s)."));
+    QCOMPARE(reporting.progress->logical_value(), 40.0);
+    QCOMPARE(reporting.progress->value() * 2, reporting.progress->maximum());
   }
 
   void progressLeavesBusyModeWithTheGivenValues() {
     QPointer<QMainWindow> window;
     auto app = make_app(window);
-    RunProgressBar& bar = *app->widgets.reporting.progress;
-    app->reporter->_set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, false);
+    const ReportingWidgets& reporting = app->run_controller().widgets();
+    RunProgressBar& bar = *reporting.progress;
+    app->reporter()._set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, false);
     QVERIFY(bar.is_indeterminate());
     QCOMPARE(bar.logical_maximum(), 100.0);
     QCOMPARE(bar.logical_value(), 0.0);
     QCOMPARE(bar.maximum(), 0);  // Qt's busy animation
-    app->reporter->_set_progress(7, std::nullopt);
+    app->reporter()._set_progress(7, std::nullopt);
     QVERIFY(!bar.is_indeterminate());
     QCOMPARE(bar.logical_value(), 7.0);
     QCOMPARE(bar.logical_maximum(), 100.0);
-    app->reporter->_set_extraction_controls(ControlState::normal, std::nullopt);
-    QVERIFY(app->widgets.reporting.extract_button->isEnabled());
-    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+    app->reporter()._set_extraction_controls(ControlState::normal, std::nullopt);
+    QVERIFY(reporting.extract_button->isEnabled());
+    QVERIFY(!reporting.stop_button->isEnabled());
   }
 
   void closingReleasesAThreadWaitingForABox() {
@@ -169,8 +172,8 @@ class ApplicationTest : public QObject {
     std::atomic<bool> returned{false};
     std::string answer;
     std::thread worker([&] {
-      answer = app->reporter->messagebox_error("msg.error_title", "msg.unexpected_error_body", "", "",
-                                               {{"error", "x"}});
+      answer = app->reporter().messagebox_error("msg.error_title", "msg.unexpected_error_body", "", "",
+                                                {{"error", "x"}});
       returned = true;
     });
     // The box runs a nested event loop inside the drain, so the test acts from

@@ -59,47 +59,50 @@ class RunControlTest : public QObject {
 
   void aRunWritesStillsAndGivesTheWindowBack() {
     vistrel::testing::write_video(dir->path() / "clip.avi", {.frames = 6});
-    app->video_paths = {(dir->path() / "clip.avi").string()};
-    app->input_mode = InputMode::media;
+    app->input_list().add_media_paths({(dir->path() / "clip.avi").string()});
     auto* extra = new QLineEdit(window);  // an option control, enabled before the run
     auto* disabled = new QLineEdit(window);
     disabled->setEnabled(false);
     keep_closing_dialogs();
 
-    app->start_extraction();
-    QVERIFY(app->_is_processing_running());
+    RunController& run = app->run_controller();
+    const ReportingWidgets& reporting = run.widgets();
+    run.start_extraction();
+    QVERIFY(run._is_processing_running());
     QVERIFY(!extra->isEnabled());
-    QVERIFY(app->widgets.reporting.stop_button->isEnabled());
-    QVERIFY(!app->widgets.reporting.extract_button->isEnabled());
+    QVERIFY(reporting.stop_button->isEnabled());
+    QVERIFY(!reporting.extract_button->isEnabled());
 
-    QTRY_VERIFY_WITH_TIMEOUT(!app->_is_processing_running(), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(app->widgets.reporting.extract_button->isEnabled(), 2000);
-    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!run._is_processing_running(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(reporting.extract_button->isEnabled(), 2000);
+    QVERIFY(!reporting.stop_button->isEnabled());
     QVERIFY(extra->isEnabled());
     QVERIFY(!disabled->isEnabled());
     QCOMPARE(dialogs_closed, 1);
     QVERIFY(std::filesystem::exists(dir->path() / "output" / "clip" / "frame_000005.jpg"));
-    const QString log = app->widgets.reporting.result_text->toPlainText();
+    const QString log = reporting.result_text->toPlainText();
     QVERIFY(log.contains("Completed: saved 6 image(s)."));
     QVERIFY(log.endsWith("Processing result: 1 succeeded / 0 failed / 1 total.\n"));
-    QCOMPARE(app->widgets.reporting.overall_status_label->text(), QString("Complete! Processed 1 file(s)."));
+    QCOMPARE(reporting.overall_status_label->text(), QString("Complete! Processed 1 file(s)."));
   }
 
   void stopEndsTheRunAsInterrupted() {
     vistrel::testing::write_video(dir->path() / "long.avi", {.frames = 2000, .size = {320, 240}});
-    app->video_paths = {(dir->path() / "long.avi").string()};
-    app->option_values->output_format.set("png");
+    app->input_list().add_media_paths({(dir->path() / "long.avi").string()});
+    app->option_values().output_format.set("png");
     keep_closing_dialogs();
-    app->start_extraction();
-    QTRY_VERIFY_WITH_TIMEOUT(app->widgets.reporting.result_text->toPlainText().contains("Video settings"), 10000);
-    app->stop_extraction();
-    QVERIFY(!app->widgets.reporting.stop_button->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(!app->_is_processing_running(), 10000);
-    const QString log = app->widgets.reporting.result_text->toPlainText();
+    RunController& run = app->run_controller();
+    const ReportingWidgets& reporting = run.widgets();
+    run.start_extraction();
+    QTRY_VERIFY_WITH_TIMEOUT(reporting.result_text->toPlainText().contains("Video settings"), 10000);
+    run.stop_extraction();
+    QVERIFY(!reporting.stop_button->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(!run._is_processing_running(), 10000);
+    const QString log = reporting.result_text->toPlainText();
     QVERIFY(log.contains("Stop requested. Interrupting..."));
     QVERIFY(log.contains("Frame processing stopped."));
     QVERIFY(!log.contains("Processing result:"));
-    QTRY_COMPARE(app->widgets.reporting.overall_status_label->text(), QString("Stopped: processed 0/1 file(s)."));
+    QTRY_COMPARE(reporting.overall_status_label->text(), QString("Stopped: processed 0/1 file(s)."));
   }
 };
 

@@ -31,40 +31,47 @@ class RunSupportTest : public QObject {
  private slots:
   void lockingDisablesEveryControlAndUnlockingRestoresEachOne() {
     AppUnderTest t;
-    const MainWindowWidgets& w = t.w();
-    t->input_controls->add_videos_to_list({"/v/a.mp4"});
-    QVERIFY(w.reporting.extract_button->isEnabled());
-    QVERIFY(!w.quick_btn_2->isEnabled());  // disabled before the run
-    auto* site_combo = w.site_preset_combo.data();
+    const auto& files = t.files();
+    const auto& format = t.format();
+    const auto& processing = t.processing();
+    const auto& site = t.site();
+    const auto& options = t.options();
+    const auto& result = t.result();
+    const auto& reporting = t.reporting();
+    t->input_controls().add_videos_to_list({"/v/a.mp4"});
+    QVERIFY(reporting.extract_button->isEnabled());
+    QVERIFY(!processing.quick_btn_2->isEnabled());  // disabled before the run
+    auto* site_combo = site.site_preset_combo.data();
 
-    t->_set_processing_ui_locked(true);
+    t->run_controller()._set_processing_ui_locked(true);
     for (QWidget* control : std::initializer_list<QWidget*>{
-             w.video_listbox, w.add_videos_button, w.clear_all_button, w.crop_settings_button, w.select_folder_button,
-             w.output_radio_gif, w.fps_radio_site, w.interval_entry, w.unit_radio_time, w.remove_duplicates_check,
-             w.pause_after_animation_check, w.gif_alpha_threshold_scale, site_combo,
-             w.output_options_container->findChild<QComboBox*>(), w.output_result_play_button,
-             w.output_result_seek_scale})
+             files.video_listbox, files.add_videos_button, files.clear_all_button, files.crop_settings_button,
+             files.select_folder_button, format.output_radio_gif, processing.fps_radio_site, processing.interval_entry,
+             processing.unit_radio_time, options.remove_duplicates_check, options.pause_after_animation_check,
+             options.gif_alpha_threshold_scale, site_combo, format.output_options_container->findChild<QComboBox*>(),
+             result.output_result_play_button, result.output_result_seek_scale})
       QVERIFY2(!control->isEnabled(), qPrintable(control->objectName()));
-    for (QWidget* kept : std::initializer_list<QWidget*>{w.reporting.extract_button, w.reporting.result_text,
-                                                         w.output_folder_open_button, w.list_area})
+    for (QWidget* kept : std::initializer_list<QWidget*>{reporting.extract_button, reporting.result_text,
+                                                         files.output_folder_open_button, files.list_area})
       QVERIFY2(kept->isEnabled(), qPrintable(kept->objectName()));
     // The run's own changes to the buttons it owns survive the lock.
-    w.reporting.extract_button->setEnabled(false);
-    w.reporting.stop_button->setEnabled(true);
+    reporting.extract_button->setEnabled(false);
+    reporting.stop_button->setEnabled(true);
     // A second lock changes nothing; whatever a control is given meanwhile,
     // the unlock gives back its state from before the run.
-    t->_set_processing_ui_locked(true);
-    w.clear_all_button->setEnabled(true);
-    w.quick_btn_2->setEnabled(true);
+    t->run_controller()._set_processing_ui_locked(true);
+    files.clear_all_button->setEnabled(true);
+    processing.quick_btn_2->setEnabled(true);
 
-    t->_set_processing_ui_locked(false);
-    QVERIFY(t->_processing_locked_widget_states.empty());
-    QVERIFY(w.video_listbox->isEnabled() && w.clear_all_button->isEnabled() && w.output_radio_gif->isEnabled());
-    QVERIFY(!w.quick_btn_2->isEnabled());
+    t->run_controller()._set_processing_ui_locked(false);
+    QVERIFY(!t->run_controller().controls_locked());
+    QVERIFY(files.video_listbox->isEnabled() && files.clear_all_button->isEnabled() &&
+            format.output_radio_gif->isEnabled());
+    QVERIFY(!processing.quick_btn_2->isEnabled());
     QVERIFY(site_combo->isEnabled() && !site_combo->isEditable());
-    QVERIFY(!w.reporting.extract_button->isEnabled());
-    QVERIFY(w.reporting.stop_button->isEnabled());
-    QVERIFY(!w.output_result_open_button->isEnabled());
+    QVERIFY(!reporting.extract_button->isEnabled());
+    QVERIFY(reporting.stop_button->isEnabled());
+    QVERIFY(!result.output_result_open_button->isEnabled());
   }
 
   void lockingFromTheRunsThreadWaitsForTheWindow() {
@@ -72,14 +79,14 @@ class RunSupportTest : public QObject {
     std::atomic<bool> done{false};
     bool locked_when_returned = false;
     std::thread run([&] {
-      t->_set_processing_ui_locked(true);
-      locked_when_returned = !t->_processing_locked_widget_states.empty();
+      t->run_controller()._set_processing_ui_locked(true);
+      locked_when_returned = t->run_controller().controls_locked();
       done = true;
     });
     QTRY_VERIFY(done.load());
     run.join();
     QVERIFY(locked_when_returned);
-    QVERIFY(!t.w().add_images_button->isEnabled());
+    QVERIFY(!t.files().add_images_button->isEnabled());
   }
 
   void completionDialogClosesOnReturnEscapeAndOk() {
@@ -105,7 +112,7 @@ class RunSupportTest : public QObject {
         if (key) QTest::keyClick(button(dialog, "complete_open_folder_button"), Qt::Key(key));
         else ok->click();
       });
-      show_completion_dialog(t.window, t->translator, message, [&] { return ++opened > 0; });
+      show_completion_dialog(t.window, t->translator(), message, [&] { return ++opened > 0; });
       QVERIFY(checked);
     }
     QCOMPARE(opened, 0);
@@ -122,7 +129,7 @@ class RunSupportTest : public QObject {
       open_result = true;
       button(dialog, "complete_open_folder_button")->click();
     });
-    show_completion_dialog(t.window, t->translator, "done", [&] {
+    show_completion_dialog(t.window, t->translator(), "done", [&] {
       ++attempts;
       return open_result;
     });
@@ -144,14 +151,14 @@ class RunSupportTest : public QObject {
       ignored_keys = dialog->isVisible();
       button(dialog, "intermediate_continue_button")->click();
     });
-    show_intermediate_edit_dialog(t.window, t->translator, [&] { ++opened; });
+    show_intermediate_edit_dialog(t.window, t->translator(), [&] { ++opened; });
     QVERIFY(ignored_keys);
     QCOMPARE(opened, 1);
   }
 
   void aMissingFolderKeepsTheCompletionDialogOpen() {
     AppUnderTest t;
-    t->output_folder = t.path("deleted during the run");
+    t->output_folder_choice().choose(t.path("deleted during the run"));
     bool box_seen = false;
     bool dialog_still_open = false;
     on_next_modal([&](QWidget* dialog) {
@@ -163,7 +170,7 @@ class RunSupportTest : public QObject {
       dialog_still_open = dialog->isVisible();
       button(dialog, "complete_ok_button")->click();
     });
-    t->show_completion_dialog("done");
+    t->run_controller().show_completion_dialog("done");
     QVERIFY(box_seen);
     QVERIFY(dialog_still_open);
   }

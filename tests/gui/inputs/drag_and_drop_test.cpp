@@ -18,11 +18,11 @@ using Paths = std::vector<std::string>;
 
 namespace {
 
-QColor list_background(const AppUnderTest& t) { return t.w().video_listbox->palette().color(QPalette::Base); }
+QColor list_background(const AppUnderTest& t) { return t.files().video_listbox->palette().color(QPalette::Base); }
 
 // Drags `data` onto the list area and drops it, checking the hover colour on the way.
 void drop(AppUnderTest& t, QMimeData* data) {
-  InputDropZone* zone = t.w().list_area;
+  InputDropZone* zone = t.files().list_area;
   const QPoint middle = zone->rect().center();
   // A file manager proposing a move gets a copy: nothing may delete the source.
   QDragEnterEvent enter(middle, Qt::CopyAction | Qt::MoveAction, data, Qt::LeftButton, Qt::NoModifier);
@@ -61,46 +61,45 @@ class DragAndDropTest : public QObject {
  private slots:
   void droppedFilesAndFoldersAreAdded() {
     AppUnderTest t;
-    QVERIFY(t.w().list_area->acceptDrops());
-    QVERIFY(!t.w().video_listbox->acceptDrops());  // drops land on the area around it
+    QVERIFY(t.files().list_area->acceptDrops());
+    QVERIFY(!t.files().video_listbox->acceptDrops());  // drops land on the area around it
     const std::string clip = t.file("My Clips/a b.mp4");
     drop(t, uri_list({clip, t.path("missing.mov")}));
-    QCOMPARE(t->video_paths, Paths{clip});
-    QCOMPARE(t->last_video_dir, std::filesystem::path(t.path("My Clips")));
+    QCOMPARE(t->input_list().video_paths(), Paths{clip});
+    QCOMPARE(t->input_list().last_video_dir(), std::filesystem::path(t.path("My Clips")));
     QCOMPARE(t.log(), QString("Skipped 1 missing path(s) from drag and drop.\nAdded 1 video file(s)\n"
                               "Added 1 file(s) from drag and drop.\n"));
-    QCOMPARE(t.w().video_listbox->item(0)->text(), QString("a b.mp4"));
+    QCOMPARE(t.files().video_listbox->item(0)->text(), QString("a b.mp4"));
 
     // Braces keep a path with blanks together; a folder adds the files directly in it.
-    t->input_controls->clear_videos();
-    t.w().reporting.result_text->clear();
+    t->input_controls().clear_videos();
+    t.reporting().result_text->clear();
     t.file("seq/f10.png");
     t.file("seq/f9.png");
-    t->input_controls->ask_yes_no = [](const QString&, const QString&) { return true; };
+    t->input_controls().ask_yes_no = [](const QString&, const QString&) { return true; };
     drop(t, text(std::string("{").append(t.path("seq")).append("}")));
-    QCOMPARE(t->video_paths, (Paths{t.path("seq/f9.png"), t.path("seq/f10.png")}));
-    QCOMPARE(t->last_image_dir, std::filesystem::path(t.path("seq")));
+    QCOMPARE(t->input_list().video_paths(), (Paths{t.path("seq/f9.png"), t.path("seq/f10.png")}));
+    QCOMPARE(t->input_list().last_image_dir(), std::filesystem::path(t.path("seq")));
     QVERIFY(t.log().endsWith("Added 2 file(s) from drag and drop.\n"));
   }
 
   void declinedSwitchAddsNothing() {
     AppUnderTest t;
     const std::string clip = t.file("a.mp4");
-    t->input_controls->add_videos_to_list({clip});
-    t->input_controls->ask_yes_no = [](const QString&, const QString&) { return false; };
-    t.w().reporting.result_text->clear();
+    t->input_controls().add_videos_to_list({clip});
+    t->input_controls().ask_yes_no = [](const QString&, const QString&) { return false; };
+    t.reporting().result_text->clear();
     drop(t, uri_list({t.file("x.png")}));
-    QCOMPARE(t->video_paths, Paths{clip});
+    QCOMPARE(t->input_list().video_paths(), Paths{clip});
     QCOMPARE(t.log(), QString("Added 0 file(s) from drag and drop.\n"));
   }
 
   void dropsDuringARunAreRefused() {
     AppUnderTest t;
-    t->processing_settings = ProcessingSettings{};
-    t->_set_processing_ui_locked(true);
-    QVERIFY(!t.w().video_listbox->isEnabled());
+    t->run_controller().begin_run();
+    QVERIFY(!t.files().video_listbox->isEnabled());
     drop(t, uri_list({t.file("a.mp4")}));
-    QVERIFY(t->video_paths.empty());
+    QVERIFY(t->input_list().video_paths().empty());
     QCOMPARE(t.log(), QString("Inputs cannot be changed while processing.\n"));
   }
 
@@ -109,10 +108,10 @@ class DragAndDropTest : public QObject {
     auto data = std::make_unique<QMimeData>();
     data->setText("x");
     QDragEnterEvent enter(QPoint(1, 1), Qt::CopyAction, data.get(), Qt::LeftButton, Qt::NoModifier);
-    QApplication::sendEvent(t.w().list_area, &enter);
+    QApplication::sendEvent(t.files().list_area, &enter);
     QCOMPARE(list_background(t), QColor(0xE6, 0xF3, 0xFF));
     QDragLeaveEvent leave;
-    QApplication::sendEvent(t.w().list_area, &leave);
+    QApplication::sendEvent(t.files().list_area, &leave);
     QCOMPARE(list_background(t), QColor(Qt::white));
   }
 };

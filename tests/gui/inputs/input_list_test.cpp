@@ -20,7 +20,7 @@ namespace {
 
 QStringList rows(const AppUnderTest& t) {
   QStringList texts;
-  for (int i = 0; i < t.w().video_listbox->count(); ++i) texts << t.w().video_listbox->item(i)->text();
+  for (int i = 0; i < t.files().video_listbox->count(); ++i) texts << t.files().video_listbox->item(i)->text();
   return texts;
 }
 
@@ -29,7 +29,7 @@ struct Questions {
   std::vector<std::pair<QString, QString>> asked;
   bool answer = false;
   void install(AppUnderTest& t) {
-    t->input_controls->ask_yes_no = [this](const QString& title, const QString& body) {
+    t->input_controls().ask_yes_no = [this](const QString& title, const QString& body) {
       asked.emplace_back(title, body);
       return answer;
     };
@@ -46,58 +46,62 @@ class InputListTest : public QObject {
     AppUnderTest t;
     Questions questions;
     questions.install(t);
-    InputListControls& inputs = *t->input_controls;
+    InputListControls& inputs = t->input_controls();
     QCOMPARE(inputs.add_videos_to_list({"/v/b.mp4", "/v/a.mp4"}), 2);
-    t->manual_crop_settings[_manual_crop_key_for_media("/v/a.mp4")] = CropInfo{0.1, 0, 0, 0};
+    t->input_list()._set_manual_crop_for_key(_manual_crop_key_for_media("/v/a.mp4"), CropInfo{0.1, 0, 0, 0});
 
     QCOMPARE(inputs.add_images_to_list({"/i/1.png"}), 0);
     QCOMPARE(questions.asked.size(), std::size_t{1});
     QCOMPARE(questions.asked[0].first, QString("Switch Input Type"));
     QCOMPARE(questions.asked[0].second,
              QString("The current list contains video/animation files.\nClear it and add image files instead?"));
-    QCOMPARE(t->video_paths, (Paths{"/v/b.mp4", "/v/a.mp4"}));
-    QCOMPARE(t->input_mode, std::optional<InputMode>(InputMode::media));
-    QCOMPARE(t->manual_crop_settings.size(), std::size_t{1});
+    QCOMPARE(t->input_list().video_paths(), (Paths{"/v/b.mp4", "/v/a.mp4"}));
+    QCOMPARE(t->input_list().input_mode(), std::optional<InputMode>(InputMode::media));
+    QCOMPARE(t->input_list().manual_crop_settings().size(), std::size_t{1});
     QCOMPARE(t.v().output_format.get(), std::string("jpg"));
 
     questions.answer = true;
     QCOMPARE(inputs.add_images_to_list({"/i/b10.png", "/i/B1.PNG", "/i/b2.png"}), 3);
-    QCOMPARE(t->video_paths, (Paths{"/i/B1.PNG", "/i/b2.png", "/i/b10.png"}));
-    QCOMPARE(t->input_mode, std::optional<InputMode>(InputMode::images));
-    QVERIFY(t->manual_crop_settings.empty());
+    QCOMPARE(t->input_list().video_paths(), (Paths{"/i/B1.PNG", "/i/b2.png", "/i/b10.png"}));
+    QCOMPARE(t->input_list().input_mode(), std::optional<InputMode>(InputMode::images));
+    QVERIFY(t->input_list().manual_crop_settings().empty());
     QCOMPARE(rows(t), (QStringList{"B1.PNG", "b2.png", "b10.png"}));
     QVERIFY(t.log().endsWith("Added 3 image file(s)\n"
                              "Image sequence input supports GIF or WebP output only; switched to GIF.\n"));
 
     // Emptied by removal, the list takes either kind without a question.
-    t.w().video_listbox->selectAll();
+    t.files().video_listbox->selectAll();
     inputs.remove_selected_inputs();
-    QVERIFY(!t->input_mode);
+    QVERIFY(!t->input_list().input_mode());
     QCOMPARE(inputs.add_videos_to_list({"/v/c.mp4"}), 1);
     QCOMPARE(questions.asked.size(), std::size_t{2});
   }
 
   void anImageSequenceForcesItsFrameRatesAndFormats() {
     AppUnderTest t("[Processing]\nfpsmode = -2\n\n[Animation]\ngiffpsmode = custom\ngiffpsvalue = 12\n\n");
-    const MainWindowWidgets& w = t.w();
-    InputListControls& inputs = *t->input_controls;
+    const auto& format = t.format();
+    const auto& processing = t.processing();
+    const auto& reporting = t.reporting();
+    InputListControls& inputs = t->input_controls();
     QCOMPARE(inputs.add_images_to_list({"/i/a.png", "/i/b.png"}), 2);
     QCOMPARE(t.v().fps_mode.get(), FPS_MODE_NORMAL);
     QCOMPARE(t.v().output_format.get(), std::string("gif"));
-    QVERIFY(!w.output_radio_jpg->isEnabled() && !w.output_radio_png->isEnabled());
-    QVERIFY(!w.fps_radio_final->isEnabled());
-    QVERIFY(w.unit_frame->isHidden() && w.interval_frame->isHidden() && w.quick_frame->isHidden());
+    QVERIFY(!format.output_radio_jpg->isEnabled() && !format.output_radio_png->isEnabled());
+    QVERIFY(!processing.fps_radio_final->isEnabled());
+    QVERIFY(processing.unit_frame->isHidden() && processing.interval_frame->isHidden() &&
+            processing.quick_frame->isHidden());
     QCOMPARE(t.v().gif_fps_mode.get(), std::string("custom"));
     QCOMPARE(t.v().gif_fps_value.get(), 24);
     QCOMPARE(t.v().webp_fps_mode.get(), std::string("custom"));
     // "Custom" is a plain label, the spin box is usable.
-    QVERIFY(w.output_options_container->findChildren<QRadioButton*>().isEmpty());
+    QVERIFY(format.output_options_container->findChildren<QRadioButton*>().isEmpty());
     bool custom_label = false;
-    for (auto* label : w.output_options_container->findChildren<QLabel*>()) custom_label |= label->text() == "Custom";
+    for (auto* label : format.output_options_container->findChildren<QLabel*>())
+      custom_label |= label->text() == "Custom";
     QVERIFY(custom_label);
-    QVERIFY(w.gif_fps_spinbox && w.gif_fps_spinbox->isEnabled());
-    QCOMPARE(w.reporting.overall_status_label->text(), QString("2 image(s) selected - ready."));
-    QVERIFY(w.reporting.extract_button->isEnabled());
+    QVERIFY(format.gif_fps_spinbox && format.gif_fps_spinbox->isEnabled());
+    QCOMPARE(reporting.overall_status_label->text(), QString("2 image(s) selected - ready."));
+    QVERIFY(reporting.extract_button->isEnabled());
 
     // Saved while the sequence is listed, the file keeps the media frame rates.
     QVERIFY(t->save_app_settings());
@@ -109,52 +113,51 @@ class InputListTest : public QObject {
     QCOMPARE(t.v().gif_fps_mode.get(), std::string("custom"));
     QCOMPARE(t.v().gif_fps_value.get(), 12);
     QCOMPARE(t.v().webp_fps_mode.get(), std::string("auto"));
-    QVERIFY(!t->_saved_media_animation_fps_settings);
-    QCOMPARE(w.reporting.overall_status_label->text(), QString("Select video/image files and an output folder."));
-    QVERIFY(!w.reporting.extract_button->isEnabled());
-    QVERIFY(!w.unit_frame->isHidden());
+    QVERIFY(!t->input_list()._saved_media_animation_fps_settings());
+    QCOMPARE(reporting.overall_status_label->text(), QString("Select video/image files and an output folder."));
+    QVERIFY(!reporting.extract_button->isEnabled());
+    QVERIFY(!processing.unit_frame->isHidden());
   }
 
   void duplicatesAddNothingButReadinessIsChecked() {
     AppUnderTest t;
-    InputListControls& inputs = *t->input_controls;
+    InputListControls& inputs = t->input_controls();
     QCOMPARE(inputs.add_videos_to_list({"/v/a.mp4"}), 1);
-    t.w().reporting.overall_status_label->clear();
+    t.reporting().overall_status_label->clear();
     QCOMPARE(inputs.add_videos_to_list({"/v/a.mp4"}), 0);
     QCOMPARE(t.log(), QString("Added 1 video file(s)\n"));
-    QCOMPARE(t.w().reporting.overall_status_label->text(), QString("1 file(s) selected - ready."));
-    QVERIFY(t.w().reporting.extract_button->isEnabled());
+    QCOMPARE(t.reporting().overall_status_label->text(), QString("1 file(s) selected - ready."));
+    QVERIFY(t.reporting().extract_button->isEnabled());
   }
 
   void cropAssignmentsMarkRowsAndFollowRemovals() {
     AppUnderTest t;
-    const MainWindowWidgets& w = t.w();
-    InputListControls& inputs = *t->input_controls;
+    const auto& files = t.files();
+    const auto& options = t.options();
+    InputListControls& inputs = t->input_controls();
     inputs.add_videos_to_list({"/v/a.mp4", "/v/b.mp4"});
-    QCOMPARE(w.manual_crop_status_label->text(), QString("Manual Crop: 0/2 input(s) configured"));
-    QVERIFY(w.crop_settings_button->isEnabled());
-    t->manual_crop_settings[_manual_crop_key_for_media("/v/a.mp4")] = CropInfo{0, 0, 0.25, 0};
-    inputs._refresh_input_listbox();
+    QCOMPARE(files.manual_crop_status_label->text(), QString("Manual Crop: 0/2 input(s) configured"));
+    QVERIFY(files.crop_settings_button->isEnabled());
+    t->input_list()._set_manual_crop_for_key(_manual_crop_key_for_media("/v/a.mp4"), CropInfo{0, 0, 0.25, 0});
     QCOMPARE(rows(t), (QStringList{"a.mp4 [crop]", "b.mp4"}));
-    QCOMPARE(w.manual_crop_status_label->text(), QString("Manual Crop: 1/2 input(s) configured"));
-    QVERIFY(w.auto_crop_letterbox_checkbutton->isEnabled());
+    QCOMPARE(files.manual_crop_status_label->text(), QString("Manual Crop: 1/2 input(s) configured"));
+    QVERIFY(options.auto_crop_letterbox_checkbutton->isEnabled());
 
     t.v().auto_crop_letterbox.set(true);
-    t->manual_crop_settings[_manual_crop_key_for_media("/v/b.mp4")] = CropInfo{0.1, 0, 0, 0};
-    inputs._refresh_input_listbox();
-    QVERIFY(!w.auto_crop_letterbox_checkbutton->isEnabled());
+    t->input_list()._set_manual_crop_for_key(_manual_crop_key_for_media("/v/b.mp4"), CropInfo{0.1, 0, 0, 0});
+    QVERIFY(!options.auto_crop_letterbox_checkbutton->isEnabled());
     QVERIFY(t.v().auto_crop_letterbox.get());
 
-    w.video_listbox->item(0)->setSelected(true);
+    files.video_listbox->item(0)->setSelected(true);
     inputs.remove_selected_inputs();
-    QCOMPARE(t->video_paths, Paths{"/v/b.mp4"});
-    QCOMPARE(t->manual_crop_settings.size(), std::size_t{1});
+    QCOMPARE(t->input_list().video_paths(), Paths{"/v/b.mp4"});
+    QCOMPARE(t->input_list().manual_crop_settings().size(), std::size_t{1});
     QCOMPARE(rows(t), QStringList{"b.mp4 [crop]"});
   }
 
   void dialogsFeedTheListAndRememberFolders() {
     AppUnderTest t;
-    InputListControls& inputs = *t->input_controls;
+    InputListControls& inputs = t->input_controls();
     QString asked_title, asked_filters;
     Paths answer = {"/x/readme.txt"};
     inputs.choose_files = [&](const QString& title, const std::string&, const QString& filters) {
@@ -162,7 +165,7 @@ class InputListTest : public QObject {
       asked_filters = filters;
       return std::optional<Paths>(answer);
     };
-    const auto home = t->last_video_dir;
+    const auto home = t->input_list().last_video_dir();
     QString box_text;
     on_next_modal([&box_text](QWidget* modal) {
       box_text = static_cast<QMessageBox*>(modal)->text();
@@ -174,13 +177,13 @@ class InputListTest : public QObject {
              QString("Video & Animation Files (*.mp4 *.avi *.mov *.mkv *.wmv *.flv *.webm *.mpeg *.mpg *.m4v *.ts "
                      "*.3gp *.ogv *.gif *.webp);;All Files (*.*)"));
     QVERIFY(box_text.startsWith("Select supported video or animation files only."));
-    QCOMPARE(t->last_video_dir, home);
-    QVERIFY(t->video_paths.empty());
+    QCOMPARE(t->input_list().last_video_dir(), home);
+    QVERIFY(t->input_list().video_paths().empty());
 
     answer = {"/x/clips/a.MP4", "/x/b.txt", "/y/c.webm"};
     inputs.select_videos();
-    QCOMPARE(t->video_paths, (Paths{"/x/clips/a.MP4", "/y/c.webm"}));
-    QCOMPARE(t->last_video_dir, std::filesystem::path("/x/clips"));
+    QCOMPARE(t->input_list().video_paths(), (Paths{"/x/clips/a.MP4", "/y/c.webm"}));
+    QCOMPARE(t->input_list().last_video_dir(), std::filesystem::path("/x/clips"));
 
     inputs.choose_files = [&](const QString& title, const std::string&, const QString& filters) {
       asked_title = title;
@@ -190,7 +193,7 @@ class InputListTest : public QObject {
     inputs.select_images();
     QCOMPARE(asked_title, QString("Select Images"));
     QCOMPARE(asked_filters, QString("Image Files (*.jpg *.jpeg *.png);;All Files (*.*)"));
-    QCOMPARE(t->input_mode, std::optional<InputMode>(InputMode::media));
+    QCOMPARE(t->input_list().input_mode(), std::optional<InputMode>(InputMode::media));
 
     const std::string chosen = t.path("elsewhere");
     std::filesystem::create_directories(chosen);
@@ -200,17 +203,17 @@ class InputListTest : public QObject {
     };
     inputs.select_output_folder();
     QCOMPARE(asked_title, QString("Select Folder"));
-    QCOMPARE(t->output_folder, std::filesystem::path(chosen));
-    QCOMPARE(t->last_output_dir, std::filesystem::path(chosen));
-    QCOMPARE(t.w().output_label->path_text(), QString::fromStdString(chosen));
-    QCOMPARE(t.w().reporting.overall_status_label->text(), QString("2 file(s) selected - ready."));
+    QCOMPARE(t->output_folder_choice().output_folder(), std::filesystem::path(chosen));
+    QCOMPARE(t->output_folder_choice().last_output_dir(), std::filesystem::path(chosen));
+    QCOMPARE(t.files().output_label->path_text(), QString::fromStdString(chosen));
+    QCOMPARE(t.reporting().overall_status_label->text(), QString("2 file(s) selected - ready."));
   }
 
   void nothingChangesDuringARun() {
     AppUnderTest t;
-    InputListControls& inputs = *t->input_controls;
+    InputListControls& inputs = t->input_controls();
     inputs.add_videos_to_list({"/v/a.mp4"});
-    t->processing_settings = ProcessingSettings{};
+    t->run_controller().begin_run();
     bool dialog_opened = false;
     inputs.choose_files = [&](const QString&, const std::string&, const QString&) {
       dialog_opened = true;
@@ -224,10 +227,10 @@ class InputListTest : public QObject {
     inputs.select_videos();
     inputs.select_output_folder();
     inputs.clear_videos();
-    t.w().video_listbox->selectAll();
+    t.files().video_listbox->selectAll();
     inputs.remove_selected_inputs();
     QVERIFY(!dialog_opened);
-    QCOMPARE(t->video_paths, Paths{"/v/a.mp4"});
+    QCOMPARE(t->input_list().video_paths(), Paths{"/v/a.mp4"});
     QCOMPARE(t.log(), QString("Added 1 video file(s)\n"));
   }
 };

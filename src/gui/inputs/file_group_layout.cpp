@@ -6,7 +6,7 @@
 #include "gui/app/elided_path_label.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/layout_parts.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/app/qt_text.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/inputs/input_drop_zone.h"
 
@@ -17,10 +17,10 @@ constexpr int LIST_ROWS = 5;
 
 }  // namespace
 
-QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
-  MainWindowWidgets& w = app.widgets;
-  InputListControls& inputs = *app.input_controls;
-  auto* group = section_group(parent, text_of(app, "label.section_files", "1. ファイルとフォルダの選択"));
+QGroupBox* InputListControls::build_file_group(QWidget* parent) {
+  FileSectionWidgets& w = widgets_;
+  const Translator& tr = translator_;
+  auto* group = section_group(parent, text_of(tr, "label.section_files", "1. ファイルとフォルダの選択"));
   group->setObjectName("file_group");
   auto* column = new QVBoxLayout(group);
   column->setContentsMargins(10, 10, 10, 10);
@@ -51,11 +51,11 @@ QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
   auto* buttons = new QHBoxLayout;
   buttons->setSpacing(6);
   buttons->addStretch(1);
-  auto* add_videos = layout::button(group, text_of(app, "button.add_videos", "動画を追加"), 0, "add_videos_button");
-  auto* add_images = layout::button(group, text_of(app, "button.add_images", "画像を追加"), 0, "add_images_button");
-  auto* remove = layout::button(group, text_of(app, "button.clear_selection", "選択を削除"), 0, "clear_selection_button");
-  auto* clear = layout::button(group, text_of(app, "button.clear_all", "すべてクリア"), 0, "clear_all_button");
-  auto* crop = layout::button(group, text_of(app, "button.crop_settings", "クロップ設定..."), 0, "crop_settings_button");
+  auto* add_videos = layout::button(group, text_of(tr, "button.add_videos", "動画を追加"), 0, "add_videos_button");
+  auto* add_images = layout::button(group, text_of(tr, "button.add_images", "画像を追加"), 0, "add_images_button");
+  auto* remove = layout::button(group, text_of(tr, "button.clear_selection", "選択を削除"), 0, "clear_selection_button");
+  auto* clear = layout::button(group, text_of(tr, "button.clear_all", "すべてクリア"), 0, "clear_all_button");
+  auto* crop = layout::button(group, text_of(tr, "button.crop_settings", "クロップ設定..."), 0, "crop_settings_button");
   buttons->addWidget(add_videos);
   buttons->addWidget(add_images);
   buttons->addWidget(layout::vertical_separator(group));
@@ -64,10 +64,10 @@ QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
   buttons->addWidget(layout::vertical_separator(group));
   buttons->addWidget(crop);
   column->addLayout(buttons);
-  QObject::connect(add_videos, &QPushButton::clicked, group, [&inputs] { inputs.select_videos(); });
-  QObject::connect(add_images, &QPushButton::clicked, group, [&inputs] { inputs.select_images(); });
-  QObject::connect(remove, &QPushButton::clicked, group, [&inputs] { inputs.remove_selected_inputs(); });
-  QObject::connect(clear, &QPushButton::clicked, group, [&inputs] { inputs.clear_videos(); });
+  QObject::connect(add_videos, &QPushButton::clicked, group, [this] { select_videos(); });
+  QObject::connect(add_images, &QPushButton::clicked, group, [this] { select_images(); });
+  QObject::connect(remove, &QPushButton::clicked, group, [this] { remove_selected_inputs(); });
+  QObject::connect(clear, &QPushButton::clicked, group, [this] { clear_videos(); });
   // Crop Settings opens the manual crop dialog, which is wired up where that dialog is built.
   w.add_videos_button = add_videos;
   w.add_images_button = add_images;
@@ -76,28 +76,28 @@ QGroupBox* build_file_group(VideoFrameExtractor& app, QWidget* parent) {
   w.crop_settings_button = crop;
 
   auto* crop_status = layout::label(group, QString(), "manual_crop_status_label");
-  crop_status->setFont(app.fonts.small);
+  crop_status->setFont(fonts_.small);
   column->addWidget(crop_status);
   w.manual_crop_status_label = crop_status;
 
   column->addSpacing(10 - column->spacing());
-  column->addWidget(layout::label(group, text_of(app, "label.output_folder", "出力先フォルダ:")));
+  column->addWidget(layout::label(group, text_of(tr, "label.output_folder", "出力先フォルダ:")));
   auto* folder_row = new QHBoxLayout;
   folder_row->setSpacing(6);
   auto* folder = new ElidedPathLabel(group);
   folder->setObjectName("output_label");
-  folder->set_path_text(qt_text(path_text(app.output_folder)));
+  folder->set_path_text(qt_text(path_text(output_folder_.output_folder())));
   layout::set_text_colour(folder, Qt::black);
   folder_row->addWidget(folder, 1);
-  auto* open = layout::button(group, text_of(app, "button.open_folder", "フォルダを開く"), 14,
+  auto* open = layout::button(group, text_of(tr, "button.open_folder", "フォルダを開く"), 14,
                               "output_folder_open_button");
-  auto* choose = layout::button(group, text_of(app, "button.select_folder", "フォルダを選択"), 14,
+  auto* choose = layout::button(group, text_of(tr, "button.select_folder", "フォルダを選択"), 14,
                                 "select_folder_button");
   folder_row->addWidget(open);
   folder_row->addWidget(choose);
   column->addLayout(folder_row);
-  QObject::connect(open, &QPushButton::clicked, group, [&inputs] { inputs.open_current_output_folder(); });
-  QObject::connect(choose, &QPushButton::clicked, group, [&inputs] { inputs.select_output_folder(); });
+  QObject::connect(open, &QPushButton::clicked, group, [this] { open_current_output_folder(); });
+  QObject::connect(choose, &QPushButton::clicked, group, [this] { select_output_folder(); });
   w.output_label = folder;
   w.output_folder_open_button = open;
   w.select_folder_button = choose;

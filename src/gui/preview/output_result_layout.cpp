@@ -5,15 +5,15 @@
 #include "gui/app/bindings.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/layout_parts.h"
-#include "gui/app/video_frame_extractor.h"
-#include "gui/inputs/input_controls.h"
-#include "gui/preview/output_result_canvas.h"
+#include "gui/app/qt_text.h"
+#include "gui/preview/output_result_pane.h"
 
 namespace vistrel::gui {
 
-QGroupBox* build_output_result_group(VideoFrameExtractor& app, QWidget* parent) {
-  MainWindowWidgets& w = app.widgets;
-  auto* group = section_group(parent, text_of(app, "frame.output_result", "出力結果"));
+QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
+  OutputResultWidgets& w = widgets_;
+  const Translator& tr = translator_;
+  auto* group = section_group(parent, text_of(tr, "frame.output_result", "出力結果"));
   group->setObjectName("output_result_group");
   auto* grid = new QGridLayout(group);
   grid->setContentsMargins(10, 10, 10, 10);
@@ -30,18 +30,17 @@ QGroupBox* build_output_result_group(VideoFrameExtractor& app, QWidget* parent) 
   auto* controls = new QWidget(group);
   controls->setObjectName("output_result_controls_frame");
   auto* row = layout::hbox(controls);
-  auto* play = layout::button(controls, text_of(app, "button.output_result_pause", "停止"), 8,
+  auto* play = layout::button(controls, text_of(tr, "button.output_result_pause", "停止"), 8,
                               "output_result_play_button");
   row->addWidget(play);
   auto* seek = new QSlider(Qt::Horizontal, controls);
   seek->setObjectName("output_result_seek_scale");
   seek->setRange(0, 0);
-  bind_slider(seek, app.option_values->output_result_seek_var);
+  bind_slider(seek, values_.output_result_seek_var);
   row->addWidget(seek, 1);
-  auto* position = layout::label(controls,
-                                 qt_text(app.translator.tr("label.output_result_frame_position", "{current}/{total}",
-                                                           {{"current", 0}, {"total", 0}})),
-                                 "output_result_frame_label");
+  const std::string no_position =
+      tr.tr("label.output_result_frame_position", "{current}/{total}", {{"current", 0}, {"total", 0}});
+  auto* position = layout::label(controls, qt_text(no_position), "output_result_frame_label");
   position->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
   position->setMinimumWidth(layout::chars_width(position, 10));
   row->addWidget(position);
@@ -52,16 +51,16 @@ QGroupBox* build_output_result_group(VideoFrameExtractor& app, QWidget* parent) 
   w.output_result_seek_scale = seek;
   w.output_result_frame_label = position;
 
-  auto* info = layout::label(group, text_of(app, "label.output_result_empty", "処理完了後に出力結果を表示します。"),
+  auto* info = layout::label(group, text_of(tr, "label.output_result_empty", "処理完了後に出力結果を表示します。"),
                              "output_result_info_label");
-  info->setFont(app.fonts.small);
+  info->setFont(fonts_.small);
   info->setWordWrap(true);
   info->setMaximumWidth(360);
   grid->addWidget(info, 2, 0);
-  auto* open = layout::button(group, text_of(app, "button.open_output_result_folder", "開く"), 8,
+  auto* open = layout::button(group, text_of(tr, "button.open_output_result_folder", "開く"), 8,
                               "output_result_open_button");
   open->setEnabled(false);
-  QObject::connect(open, &QPushButton::clicked, group, [&app] { app.input_controls->open_output_result_folder(); });
+  QObject::connect(open, &QPushButton::clicked, group, [this] { open_output_result_folder(); });
   grid->addWidget(open, 2, 1);
   w.output_result_info_label = info;
   w.output_result_open_button = open;

@@ -1,0 +1,69 @@
+// The reporting widgets: the action row with Start and Stop, the two status
+// lines and the progress bar below the option sections, and the processing log
+// at the top of the right column.
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "gui/app/layout_helpers.h"
+#include "gui/app/layout_parts.h"
+#include "gui/app/progress_bar.h"
+#include "gui/app/run_controller.h"
+
+namespace vistrel::gui {
+
+void RunController::build_action_row(QWidget* frame, QVBoxLayout* column) {
+  auto* actions = new QHBoxLayout;
+  actions->setContentsMargins(0, 20, 0, 20);
+  actions->setSpacing(10);
+  actions->addStretch(1);
+  auto* extract = layout::button(frame, text_of(translator_, "button.start_extraction", "処理開始"), 0, "extract_button");
+  extract->setDefault(true);  // the accent button
+  extract->setEnabled(false);
+  auto* stop = layout::button(frame, text_of(translator_, "button.stop", "停止"), 0, "stop_button");
+  stop->setEnabled(false);
+  actions->addWidget(extract);
+  actions->addWidget(stop);
+  actions->addStretch(1);
+  column->addLayout(actions);
+
+  auto* lines = new QVBoxLayout;
+  lines->setSpacing(0);
+  column->addLayout(lines);
+  auto* overall = layout::label(frame, text_of(translator_, "label.status_ready", "準備完了"), "overall_status_label");
+  overall->setFont(fonts_.emphasis);
+  lines->addWidget(overall);
+  auto* status = layout::label(frame, QString(), "status_label");
+  status->setFont(fonts_.default_font);
+  lines->addWidget(status);
+  auto* progress = new RunProgressBar(frame);
+  progress->setObjectName("progress");
+  lines->addWidget(progress);
+
+  widgets_.root = root_;
+  widgets_.extract_button = extract;
+  widgets_.stop_button = stop;
+  widgets_.overall_status_label = overall;
+  widgets_.status_label = status;
+  widgets_.progress = progress;
+}
+
+QGroupBox* RunController::build_log_group(QWidget* frame) {
+  auto* group = section_group(frame, text_of(translator_, "frame.results", "処理ログ"));
+  group->setObjectName("log_group");
+  auto* column = new QVBoxLayout(group);
+  column->setContentsMargins(10, 10, 10, 10);
+  auto* log = new QPlainTextEdit(group);
+  log->setObjectName("result_text");
+  log->setReadOnly(true);
+  log->setFont(fonts_.text);
+  log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+  log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+  log->setFrameStyle(QFrame::Box | QFrame::Plain);
+  log->setLineWidth(1);
+  column->addWidget(log);
+  widgets_.result_text = log;
+  return group;
+}
+
+}  // namespace vistrel::gui

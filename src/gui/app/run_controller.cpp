@@ -1,0 +1,139 @@
+// Starting and stopping a run from the window; the run itself is the core's.
+#include "gui/app/run_controller.h"
+
+#include <thread>
+#include <utility>
+
+#include "core/pipeline/run.h"
+#include "core/pipeline/run_context.h"
+#include "core/platform/paths.h"
+
+namespace vistrel::gui {
+
+RunController::RunController(QMainWindow* root, const Translator& translator, const FontSet& fonts,
+                             std::shared_ptr<UiDispatchQueue> ui_queue, UiReporter& reporter,
+                             const OptionValues& values, const InputListModel& inputs,
+                             const OutputFolderChoice& output_folder,
+                             std::function<std::vector<QWidget*>()> usable_during_run)
+    : root_(root),
+      translator_(translator),
+      fonts_(fonts),
+      ui_queue_(std::move(ui_queue)),
+      reporter_(reporter),
+      values_(values),
+      inputs_(inputs),
+      output_folder_(output_folder),
+      usable_during_run_(std::move(usable_during_run)) {}
+
+ProcessingSettings RunController::_capture_processing_settings() const {
+  ProcessingSettings s;
+  s.input_mode = inputs_.input_mode();
+  s.video_paths = inputs_.video_paths();
+  s.output_folder = path_text(output_folder_.output_folder());
+  s.manual_crop_settings = inputs_.manual_crop_settings();
+  const OptionValues& v = values_;
+  s.fps_mode = v.fps_mode.get();
+  s.output_format = v.output_format.get();
+  s.frame_interval_value = v.frame_interval_value.get();
+  s.interval_unit = v.interval_unit.get();
+  s.use_video_name = v.use_video_name.get();
+  s.auto_crop_letterbox = v.auto_crop_letterbox.get();
+  s.remove_duplicates_var = v.remove_duplicates_var.get();
+  s.similarity_threshold = v.similarity_threshold.get();
+  s.pause_after_animation = v.pause_after_animation.get();
+  s.site_preset_key = v.site_preset_key.get();
+  s.manual_frame_limit = v.manual_frame_limit.get();
+  s.manual_size_limit = v.manual_size_limit.get();
+  s.manual_max_width = v.manual_max_width.get();
+  s.manual_max_height = v.manual_max_height.get();
+  s.jpg_quality_value = v.jpg_quality_value.get();
+  s.png_compression_value = v.png_compression_value.get();
+  s.gif_color_choice = v.gif_color_choice.get();
+  s.webp_quality_choice = v.webp_quality_choice.get();
+  s.gif_fps_mode = v.gif_fps_mode.get();
+  s.webp_fps_mode = v.webp_fps_mode.get();
+  s.gif_fps_value = v.gif_fps_value.get();
+  s.webp_fps_value = v.webp_fps_value.get();
+  s.gif_alpha_threshold = v.gif_alpha_threshold.get();
+  return s;
+}
+
+void RunController::begin_run() {
+  stop_requested = false;
+  processing_settings = _capture_processing_settings();
+  _set_processing_ui_locked(true);
+}
+
+void RunController::end_run() {
+  processing_settings.reset();
+  _set_processing_ui_locked(false);
+}
+
+void RunController::start_extraction() {
+  if (_is_processing_running()) return;
+  begin_run();
+  auto run_settings = std::make_shared<const ProcessingSettings>(*processing_settings);
+  Reporter& report = reporter_;
+  report._set_extraction_controls(ControlState::disabled, ControlState::normal);
+  report._set_progress(0.0);
+  reporter_.clear_log();
+
+  // The processing thread is not waited for when the window closes: the
+  // program leaves without running destructors (see main), so the objects it
+  // uses stay valid until the process ends.
+  std::thread([this, run_settings] {
+    RunContext context(*run_settings, reporter_, stop_requested);
+    try {
+      process_all_videos(context);
+    } catch (...) {
+      // The run catches its own errors per input; anything else still ends the run cleanly.
+      report_unwaited_dispatch_error(std::current_exception());
+    }
+    // Start and Stop are given back in the same UI callback that ends the
+    // run, so that once the window sees the run ended, this thread no longer
+    // uses any of its objects (tests destroy them right after).
+    ui_queue_->_dispatch_ui(
+        [this] {
+          end_run();
+          reporter_._set_extraction_controls(ControlState::normal, ControlState::disabled);
+        },
+        true);
+  }).detach();
+}
+
+void RunController::stop_extraction() {
+  stop_requested = true;
+  Reporter& report = reporter_;
+  report._set_extraction_controls(std::nullopt, ControlState::disabled);
+  report.log_message("log.stop_requested", "停止が要求されました。処理を中断しています...");
+  report.set_overall_status("status.stopping", "停止中...");
+}
+
+void RunController::check_ready() {
+  Reporter& reporter = reporter_;
+  const std::vector<std::string>& video_paths = inputs_.video_paths();
+  const bool ready = !video_paths.empty() && !output_folder_.output_folder().empty();
+  if (widgets_.extract_button) widgets_.extract_button->setEnabled(ready);
+  if (!ready) {
+    reporter.set_overall_status("status.selection_prompt", "動画または画像ファイルと出力先を選択してください");
+  } else if (inputs_.input_mode() == InputMode::images) {
+    reporter.set_overall_status("status.image_selection_ready", "{count}個の画像を選択中 - 準備完了",
+                                {{"count", video_paths.size()}});
+  } else {
+    reporter.set_overall_status("status.selection_ready", "{count}個のファイルを選択中 - 準備完了",
+                                {{"count", video_paths.size()}});
+  }
+}
+
+void RunController::_set_processing_ui_locked(bool locked) {
+  ui_queue_->_dispatch_ui(
+      [this, locked] {
+        std::vector<QWidget*> never_touched = {widgets_.extract_button, widgets_.stop_button, widgets_.progress,
+                                               widgets_.result_text};
+        for (QWidget* widget : usable_during_run_()) never_touched.push_back(widget);
+        set_controls_locked(root_, never_touched, _processing_locked_widget_states, locked);
+      },
+      true);
+}
+
+}  // namespace vistrel::gui
