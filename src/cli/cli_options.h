@@ -12,7 +12,7 @@
 namespace vistrel::cli {
 
 struct CliOptions {
-  ProcessingSettings settings;  // inputs as named, output folder and every option of the run
+  ProcessingSettings settings;  // inputs as named, output folder and every option of the run, resolved
   std::optional<CropInfo> crop;  // --crop, assigned once the inputs are resolved
   std::optional<Language> language;
   bool json = false;
@@ -30,6 +30,7 @@ struct ParseOutcome {
 
 ParseOutcome parse_command_line(const std::vector<std::string>& arguments);
 
-extern const char* const USAGE;
+// --help: the option table's flags and the tool's own, with their help.
+std::string usage_text();
 
 }  // namespace vistrel::cli

@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
   }
   cli::CliOptions options = *parsed.options;
   if (options.show_help) {
-    std::fputs(cli::USAGE, stdout);
+    std::fputs(cli::usage_text().c_str(), stdout);
     return 0;
   }
   if (options.show_version) {
@@ -67,10 +67,6 @@ int main(int argc, char** argv) {
   const Language language = options.language.value_or(application_language());
   ProcessingSettings& settings = options.settings;
   settings.output_folder = path_text(absolute_normal_path(path_from_text(settings.output_folder)));
-  if (settings.gif_color_choice.empty() || iequals(settings.gif_color_choice, "auto"))
-    settings.gif_color_choice = _settings_auto_label(language);
-  if (settings.webp_quality_choice.empty() || iequals(settings.webp_quality_choice, "auto"))
-    settings.webp_quality_choice = _settings_auto_label(language);
 
   cli::TerminalOptions terminal;
   terminal.log_to_stderr = options.json;

@@ -177,13 +177,14 @@ TEST(CliOptions, ParsesIntoTheRunSettings) {
   ASSERT_TRUE(parsed.options) << parsed.error;
   const ProcessingSettings& s = parsed.options->settings;
   EXPECT_EQ(s.fps_mode, FPS_MODE_FINAL_FRAME);
-  EXPECT_EQ(s.interval_unit, "time");
+  EXPECT_EQ(s.interval_unit, IntervalUnit::time);
   EXPECT_EQ(s.frame_interval_value, "0.5");
   EXPECT_EQ(s.site_preset_key, "x_twitter");
-  EXPECT_EQ(s.jpg_quality_value, "80");
-  EXPECT_EQ(s.gif_fps_mode, "custom");
-  EXPECT_EQ(s.webp_fps_value, 12);
-  EXPECT_EQ(s.manual_size_limit, "2.5");
+  EXPECT_EQ(s.jpg_quality, 80);
+  EXPECT_EQ(s.gif_fps, 12);
+  EXPECT_EQ(s.webp_fps, 12);
+  EXPECT_EQ(s.gif_colors, std::nullopt);
+  EXPECT_EQ(s.manual_limits.size_limit, "2.5");
   EXPECT_EQ(s.video_paths, (std::vector<std::string>{"-odd-name.mp4"}));
   EXPECT_EQ(cli::parse_command_line({"--fps", "51", "a.mp4"}).error, "--fps expects auto or a whole number from 1 to 50");
 }

@@ -84,7 +84,7 @@ std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, c
       duration = count / *fps;
     }
 
-    const std::string output_format = ascii_lower(settings.output_format);
+    const std::string output_format(output_format_name(settings.output_format));
     const bool is_animation_output = output_format == "gif" || output_format == "webp";
     FrameNaming naming;
     naming.folder = context.final_output_path;

@@ -9,24 +9,9 @@
 #include <opencv2/core.hpp>
 
 #include "core/records/processing_settings.h"
-#include "core/settings/option_table.h"
 #include "core/text/language.h"
 
 namespace vistrel {
-
-
-// Each getter validates its setting: unreadable values give the default,
-// out-of-range values are clamped, unparsable overrides mean "automatic".
-int get_jpeg_quality(const ProcessingSettings& settings);             // 50..100, default 95
-int get_png_compression(const ProcessingSettings& settings);          // 0..9, default 3
-std::optional<int> get_gif_color_override(const ProcessingSettings& settings, Language language);    // 2..256
-std::optional<int> get_webp_quality_override(const ProcessingSettings& settings, Language language); // 50..100
-// The alpha at or below which a GIF pixel is transparent: the setting clamped to 0..254.
-int _get_gif_alpha_threshold(const ProcessingSettings& settings);
-// The custom frame rate of "gif" or "webp" (the output format when none is
-// given), 1..50; nothing when the rate is automatic.
-std::optional<int> get_animation_fps_override(const ProcessingSettings& settings,
-                                              std::optional<std::string_view> format = std::nullopt);
 
 // Encodes one 8-bit BGR or BGRA frame in memory for the codec ".jpg", ".jpeg"
 // or ".png" (any case). JPEG flattens alpha onto white; PNG keeps it and uses

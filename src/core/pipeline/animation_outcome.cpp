@@ -97,10 +97,10 @@ void report_site_animation_size(RunContext& context, const InputMetadata& record
 void generate_record_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
   if (!record.is_animation_output) return;
   const ProcessingSettings& settings = context.settings;
-  const Language language = context.translator().language();
-  const std::string format =
-      ascii_lower(record.output_format.empty() ? settings.output_format : record.output_format);
-  record.animation_fps_override = get_animation_fps_override(settings, format);
+  const OutputFormat output_format =
+      output_format_from_name(record.output_format).value_or(settings.output_format);
+  const std::string format(output_format_name(output_format));
+  record.animation_fps_override = settings.animation_fps_override(output_format);
   const AnimationJob job{
       .frame_paths = record.paths,
       .output_path = context.final_output_path / path_from_text(base_name + "." + format),
@@ -110,9 +110,9 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
                                   .frame_interval = record.frame_interval,
                                   .extracted = record.extracted,
                                   .fps_override = record.animation_fps_override},
-                   .step_override = format == "webp" ? get_webp_quality_override(settings, language)
-                                                     : get_gif_color_override(settings, language),
-                   .gif_alpha_threshold = _get_gif_alpha_threshold(settings)},
+                   .step_override =
+                       output_format == OutputFormat::webp ? settings.webp_quality : settings.gif_colors,
+                   .gif_alpha_threshold = settings.gif_alpha_threshold},
       .reporter = context.reporter,
       .pool = context.workers(),
       .stop = context.stop_requested};

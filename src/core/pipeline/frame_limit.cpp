@@ -82,7 +82,7 @@ InputMetadata _build_metadata(MetadataInputs inputs, const FrameLimitDecision& d
   record.limit_sources = decision.limit_sources;
   record.binding_limit_labels = decision.binding_labels;
   record.is_animation_output = inputs.is_animation_output;
-  record.output_format = ascii_lower(settings.output_format);
+  record.output_format = std::string(output_format_name(settings.output_format));
 
   if (const auto& site = decision.site_settings) {
     record.site_optimize_mode = true;

@@ -66,7 +66,7 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
     return _process_failure("no images");
   }
 
-  std::string format = ascii_lower(settings.output_format);
+  std::string format(output_format_name(settings.output_format));
   if (format != "gif" && format != "webp") {
     format = "gif";
     reporter.log_message("log.image_sequence_requires_animation",

@@ -100,7 +100,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
       optimize_for_site({.folder = context.final_output_path,
                          .limits = {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height},
                          .site_label = site,
-                         .jpeg_quality = get_jpeg_quality(settings),
+                         .jpeg_quality = settings.jpg_quality,
                          .reporter = reporter,
                          .pool = context.workers()});
     }

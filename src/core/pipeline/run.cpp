@@ -58,7 +58,7 @@ RunSummary process_all_videos(RunContext& context) {
                          {{"separator", std::string(50, '=')}, {"name", name}});
 
     context.final_output_path.clear();
-    const ProcessResult result = _normalize_process_result(process_item(context, items[i], image_sequence));
+    const ProcessResult result = process_item(context, items[i], image_sequence);
     InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt};
     const std::string key =
         image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();

@@ -89,10 +89,10 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, cv::VideoC
 
 }  // namespace
 
-std::optional<long long> interval_step(std::string_view interval_text, std::string_view unit, double fps) {
+std::optional<long long> interval_step(std::string_view interval_text, IntervalUnit unit, double fps) {
   const auto number = parse_real_number(interval_text);
   if (!number || *number <= 0) return std::nullopt;
-  double raw = unit == "frame" ? *number : *number * fps;
+  double raw = unit == IntervalUnit::frame ? *number : *number * fps;
   // Beyond any frame count: only the first frame is due.
   constexpr double largest = 9.0e18;
   if (!(raw < largest)) raw = largest;
@@ -125,7 +125,7 @@ std::optional<InputMetadata> extract_frames_from_video(RunContext& context, cons
       return std::nullopt;
     }
 
-    const std::string output_format = ascii_lower(settings.output_format);
+    const std::string output_format(output_format_name(settings.output_format));
     const bool is_animation_output = output_format == "gif" || output_format == "webp";
     const FrameLimitDecision decision =
         _determine_frame_limit(is_animation_output, settings, context.translator(), &reporter);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/records/crop_info.h"
+#include "core/records/processing_settings.h"
 #include "core/records/input_metadata.h"
 
 namespace vistrel {
@@ -22,7 +23,7 @@ inline constexpr int PROGRESS_LOG_EVERY_FRAMES = 1000;
 // The sampling step from the interval typed by the user: frames, or seconds
 // times the frame rate, truncated, at least 1. Nothing when the text is not a
 // positive number (the caller warns and uses 1).
-std::optional<long long> interval_step(std::string_view interval_text, std::string_view unit, double fps);
+std::optional<long long> interval_step(std::string_view interval_text, IntervalUnit unit, double fps);
 
 // Writes into the context's `final_output_path`. Returns the input's metadata
 // record (possibly with no paths), or nothing when the video cannot be used.

@@ -6,32 +6,33 @@
 
 namespace vistrel {
 
-inline constexpr std::string_view PROCESS_RESULT_SUCCESS = "success";
-inline constexpr std::string_view PROCESS_RESULT_FAILED = "failed";
-// A stop request ended the input's animation; the run ends.
-inline constexpr std::string_view PROCESS_RESULT_ANIMATION_ABORTED =
-    "animation_aborted";
-
-struct ProcessResult {
-  std::string status;
-  std::string summary; // short description, not shown to the user
+enum class ProcessStatus {
+  success,
+  failed,
+  animation_aborted,  // a stop request ended the input's animation; the run ends
 };
 
-inline ProcessResult _process_success(std::string summary = {}) {
-  return {std::string(PROCESS_RESULT_SUCCESS), std::move(summary)};
-}
-inline ProcessResult _process_failure(std::string summary = {}) {
-  return {std::string(PROCESS_RESULT_FAILED), std::move(summary)};
-}
-inline ProcessResult _process_aborted() {
-  return {std::string(PROCESS_RESULT_ANIMATION_ABORTED), {}};
+inline constexpr ProcessStatus PROCESS_RESULT_SUCCESS = ProcessStatus::success;
+inline constexpr ProcessStatus PROCESS_RESULT_FAILED = ProcessStatus::failed;
+inline constexpr ProcessStatus PROCESS_RESULT_ANIMATION_ABORTED = ProcessStatus::animation_aborted;
+
+// "success", "failed", "animation_aborted", as summaries name them.
+inline std::string_view process_status_name(ProcessStatus status) {
+  switch (status) {
+    case ProcessStatus::success: return "success";
+    case ProcessStatus::animation_aborted: return "animation_aborted";
+    case ProcessStatus::failed: break;
+  }
+  return "failed";
 }
 
-// An empty status counts as a failure.
-inline ProcessResult _normalize_process_result(ProcessResult result) {
-  if (result.status.empty())
-    result.status = std::string(PROCESS_RESULT_FAILED);
-  return result;
-}
+struct ProcessResult {
+  ProcessStatus status = ProcessStatus::failed;  // an input that says nothing counts as failed
+  std::string summary;                           // short description, not shown to the user
+};
 
-} // namespace vistrel
+inline ProcessResult _process_success(std::string summary = {}) { return {PROCESS_RESULT_SUCCESS, std::move(summary)}; }
+inline ProcessResult _process_failure(std::string summary = {}) { return {PROCESS_RESULT_FAILED, std::move(summary)}; }
+inline ProcessResult _process_aborted() { return {PROCESS_RESULT_ANIMATION_ABORTED, {}}; }
+
+}  // namespace vistrel

@@ -1,9 +1,11 @@
 // The processing settings record: every option as it stood when Start was
-// pressed. The run reads only this, never the live controls.
+// pressed, resolved once into the values the run uses. The run reads only
+// this, never the live controls, and parses no option text as it goes.
 #pragma once
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/records/crop_info.h"
@@ -12,43 +14,52 @@
 
 namespace vistrel {
 
+enum class OutputFormat { jpg, png, gif, webp };
+enum class IntervalUnit { frame, time };
+
+// "jpg", "png", "gif", "webp".
+std::string_view output_format_name(OutputFormat format);
+// The format of a name in any case; nothing for another name.
+std::optional<OutputFormat> output_format_from_name(std::string_view name);
+inline bool is_animation_format(OutputFormat format) {
+  return format == OutputFormat::gif || format == OutputFormat::webp;
+}
+
 struct ProcessingSettings {
   std::optional<InputMode> input_mode;
   std::vector<std::string> video_paths;
   std::string output_folder;
   ManualCropMap manual_crop_settings;
-  int fps_mode = FPS_MODE_NORMAL;
-  std::string output_format = "jpg";
+  FpsMode fps_mode = FPS_MODE_NORMAL;
+  OutputFormat output_format = OutputFormat::jpg;
+  // As typed: a value that is no positive number is reported for each input.
   std::string frame_interval_value = "1";
-  std::string interval_unit = "frame";
+  IntervalUnit interval_unit = IntervalUnit::frame;
   bool use_video_name = false;
   bool auto_crop_letterbox = false;
   bool remove_duplicates_var = false;
   int similarity_threshold = 5;
   bool pause_after_animation = false;
   std::string site_preset_key = "pixiv_ugoira";
-  std::string manual_frame_limit;
-  std::string manual_size_limit;
-  std::string manual_max_width;
-  std::string manual_max_height;
-  std::string jpg_quality_value = "95";
-  std::string png_compression_value = "3";
-  std::string gif_color_choice; // empty: the localised "Auto" label is filled
-                                // in when captured
-  std::string webp_quality_choice;
-  std::string gif_fps_mode = "auto";
-  std::string webp_fps_mode = "auto";
-  int gif_fps_value = 24;
-  int webp_fps_value = 24;
+  // As typed: a limit that is not a whole number is reported for each input.
+  ManualLimitTexts manual_limits;
+  int jpg_quality = 95;
+  int png_compression = 3;
+  std::optional<int> gif_colors;    // absent: the writer's own colour steps
+  std::optional<int> webp_quality;  // absent: the writer's own quality steps
+  std::optional<int> gif_fps;       // a custom frame rate; absent: automatic
+  std::optional<int> webp_fps;
   int gif_alpha_threshold = 0;
 
   SiteSelection site_selection() const {
-    return {fps_mode,
-            site_preset_key,
-            {manual_frame_limit, manual_size_limit, manual_max_width,
-             manual_max_height},
-            output_format};
+    return {fps_mode, site_preset_key, manual_limits, std::string(output_format_name(output_format))};
+  }
+  // The custom frame rate of a GIF or WebP animation, if one was chosen.
+  std::optional<int> animation_fps_override(OutputFormat format) const {
+    if (format == OutputFormat::gif) return gif_fps;
+    if (format == OutputFormat::webp) return webp_fps;
+    return std::nullopt;
   }
 };
 
-} // namespace vistrel
+}  // namespace vistrel

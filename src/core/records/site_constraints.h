@@ -11,9 +11,10 @@
 
 namespace vistrel {
 
-inline constexpr int FPS_MODE_NORMAL = 0;
-inline constexpr int FPS_MODE_SITE_OPTIMIZE = -1;
-inline constexpr int FPS_MODE_FINAL_FRAME = -2;
+// The processing method, with the values settings.ini stores: every frame
+// at an interval, fitting to a posting site, or only the final frame. The
+// window holds it as a plain number, hence an enum that converts to one.
+enum FpsMode : int { FPS_MODE_NORMAL = 0, FPS_MODE_SITE_OPTIMIZE = -1, FPS_MODE_FINAL_FRAME = -2 };
 
 // The manual limits as typed in their four entries.
 struct ManualLimitTexts {

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "core/pipeline/run.h"
+#include "core/settings/processing_capture.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
 
@@ -26,35 +27,11 @@ RunController::RunController(QMainWindow* root, const Translator& translator, co
       usable_during_run_(std::move(usable_during_run)) {}
 
 ProcessingSettings RunController::_capture_processing_settings() const {
-  ProcessingSettings s;
+  ProcessingSettings s = resolve_processing_settings(values_.option_settings(), translator_.language());
   s.input_mode = inputs_.input_mode();
   s.video_paths = inputs_.video_paths();
   s.output_folder = path_text(output_folder_.output_folder());
   s.manual_crop_settings = inputs_.manual_crop_settings();
-  const OptionValues& v = values_;
-  s.fps_mode = v.fps_mode.get();
-  s.output_format = v.output_format.get();
-  s.frame_interval_value = v.frame_interval_value.get();
-  s.interval_unit = v.interval_unit.get();
-  s.use_video_name = v.use_video_name.get();
-  s.auto_crop_letterbox = v.auto_crop_letterbox.get();
-  s.remove_duplicates_var = v.remove_duplicates_var.get();
-  s.similarity_threshold = v.similarity_threshold.get();
-  s.pause_after_animation = v.pause_after_animation.get();
-  s.site_preset_key = v.site_preset_key.get();
-  s.manual_frame_limit = v.manual_frame_limit.get();
-  s.manual_size_limit = v.manual_size_limit.get();
-  s.manual_max_width = v.manual_max_width.get();
-  s.manual_max_height = v.manual_max_height.get();
-  s.jpg_quality_value = v.jpg_quality_value.get();
-  s.png_compression_value = v.png_compression_value.get();
-  s.gif_color_choice = v.gif_color_choice.get();
-  s.webp_quality_choice = v.webp_quality_choice.get();
-  s.gif_fps_mode = v.gif_fps_mode.get();
-  s.webp_fps_mode = v.webp_fps_mode.get();
-  s.gif_fps_value = v.gif_fps_value.get();
-  s.webp_fps_value = v.webp_fps_value.get();
-  s.gif_alpha_threshold = v.gif_alpha_threshold.get();
   return s;
 }
 

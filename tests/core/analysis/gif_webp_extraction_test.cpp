@@ -89,7 +89,7 @@ TEST_F(GifWebpExtraction, SiteLimitSamplesEveryThirdFrame) {
 
 TEST_F(GifWebpExtraction, IntervalInSecondsAndFinalFrame) {
   const auto path = write("anim.gif", testing::write_gif(grey_gif(24)));
-  settings.interval_unit = "time";
+  settings.interval_unit = IntervalUnit::time;
   settings.frame_interval_value = "0.5";  // 5 frames at 10 fps
   auto record = extract(path);
   EXPECT_EQ(record->frame_interval, 5);
@@ -109,7 +109,7 @@ TEST_F(GifWebpExtraction, DuplicatesLeaveNoGapsInTheNumbers) {
   spec.frames[1].pixels = spec.frames[0].pixels;  // frames 0, 0, 2, 3, 3
   spec.frames[4].pixels = spec.frames[3].pixels;
   const auto path = write("dups.gif", testing::write_gif(spec));
-  settings.output_format = "png";
+  settings.output_format = OutputFormat::png;
   DuplicateContext duplicates = _create_duplicate_context(0);
   const auto record = extract(path, &duplicates);
   ASSERT_TRUE(record);
@@ -124,14 +124,14 @@ TEST_F(GifWebpExtraction, AlphaFollowsTheOutputFormat) {
   frame(cv::Rect(0, 0, 8, 4)).setTo(cv::Scalar(0, 0, 0, 0));  // top half transparent
   const auto path = write("alpha.webp", testing::write_animated_webp({frame, frame}, {100, 100}));
 
-  settings.output_format = "jpg";
+  settings.output_format = OutputFormat::jpg;
   auto record = extract(path);
   cv::Mat still = cv::imread(record->paths[0], cv::IMREAD_UNCHANGED);
   EXPECT_EQ(still.channels(), 3);
   EXPECT_GT(cv::mean(still(cv::Rect(0, 0, 8, 3)))[0], 240);  // flattened onto white
 
   for (const char* format : {"png", "gif"}) {
-    settings.output_format = format;
+    settings.output_format = *output_format_from_name(format);
     record = extract(path);
     still = cv::imread(record->paths[0], cv::IMREAD_UNCHANGED);
     ASSERT_EQ(still.channels(), 4) << format;

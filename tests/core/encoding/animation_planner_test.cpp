@@ -19,7 +19,7 @@ AnimationLimits site_limits(const char* preset, const char* format) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = preset;
-  settings.output_format = format;
+  settings.output_format = *output_format_from_name(format);
   const Translator en(Language::en);
   const auto decision = _determine_frame_limit(true, settings, en, nullptr);
   MetadataInputs inputs;

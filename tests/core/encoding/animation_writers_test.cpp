@@ -139,14 +139,6 @@ TEST_F(AnimationWriters, GifColourOverridesLimitThePaletteAndReserveIndex255ForT
   }
 }
 
-TEST(GifAlphaThreshold, IsClampedToItsRange) {
-  ProcessingSettings settings;
-  for (auto [stored, used] : {std::pair{-5, 0}, {0, 0}, {128, 128}, {254, 254}, {255, 254}, {1000, 254}}) {
-    settings.gif_alpha_threshold = stored;
-    EXPECT_EQ(_get_gif_alpha_threshold(settings), used) << stored;
-  }
-}
-
 TEST_F(AnimationWriters, WebpRoundTripKeepsFramesDelaysLoopAndAlpha) {
   write_frames(5, {64, 48}, Alpha::transparent);
   settings.step_override = 95;

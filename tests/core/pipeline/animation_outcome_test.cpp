@@ -74,11 +74,10 @@ TEST_F(RecordAnimation, TheRecordHoldsWhatTheJobGaveBack) {
     frame_bytes = 0;
     write_frames(4);
     record.output_format = c.record_format;
-    settings.output_format = c.settings_format;
-    settings.gif_color_choice = "32";
-    settings.webp_quality_choice = "95";
-    settings.gif_fps_mode = settings.webp_fps_mode = "custom";
-    settings.gif_fps_value = settings.webp_fps_value = c.fps;
+    settings.output_format = *output_format_from_name(c.settings_format);
+    settings.gif_colors = 32;
+    settings.webp_quality = 95;
+    settings.gif_fps = settings.webp_fps = c.fps;
     if (c.max_width) {
       record.site_optimize_mode = true;
       record.animation_size_limit_mb = 1.0;

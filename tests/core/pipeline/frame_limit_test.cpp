@@ -9,7 +9,7 @@ namespace {
 const Translator EN(Language::en);
 
 struct LimitCase {
-  int fps_mode;
+  FpsMode fps_mode;
   const char* preset;
   const char* format;
   std::optional<int> limit;
@@ -34,7 +34,7 @@ TEST(FrameLimit, DecisionAndSummaryLine) {
     ProcessingSettings settings;
     settings.fps_mode = c.fps_mode;
     settings.site_preset_key = c.preset;
-    settings.output_format = c.format;
+    settings.output_format = *output_format_from_name(c.format);
     const bool animation = std::string(c.format) == "gif" || std::string(c.format) == "webp";
     const auto decision = _determine_frame_limit(animation, settings, EN, nullptr);
     EXPECT_EQ(decision.frame_limit, c.limit) << c.preset << " " << c.format;
@@ -50,7 +50,7 @@ TEST(FrameLimit, ASiteLimitOf5000BindsWithTheSoftLimit) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_frame_limit = "5000";
+  settings.manual_limits.frame_limit = "5000";
   const auto decision = _determine_frame_limit(true, settings, EN, nullptr);
   EXPECT_EQ(decision.binding_labels, (std::vector<std::string>{"Site limit", "Soft limit"}));
   EXPECT_EQ(binding_label_text(decision.binding_labels, EN), "Site limit / Soft limit");
@@ -61,8 +61,8 @@ TEST(FrameLimit, MetadataCarriesTheSiteFields) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_size_limit = "2.5";
-  settings.output_format = "PNG";
+  settings.manual_limits.size_limit = "2.5";
+  settings.output_format = OutputFormat::png;
   const auto decision = _determine_frame_limit(false, settings, EN, nullptr);
   MetadataInputs inputs;
   inputs.paths = {"a.png", "b.png"};

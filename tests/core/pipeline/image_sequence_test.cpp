@@ -44,7 +44,7 @@ struct ImageSequence : testing::PipelineFixture {
 TEST_F(ImageSequence, NaturalOrderAndTheFolderAsBaseName) {
   std::vector<std::string> paths = images("walk", 1, 10);
   std::reverse(paths.begin(), paths.end());
-  settings.output_format = "jpg";
+  settings.output_format = OutputFormat::jpg;
   settings.use_video_name = true;
   EXPECT_EQ(run(paths).status, PROCESS_RESULT_SUCCESS);
   EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -55,7 +55,7 @@ TEST_F(ImageSequence, NaturalOrderAndTheFolderAsBaseName) {
   EXPECT_EQ(lines[0], "Image sequence input supports GIF or WebP output only; switched to GIF.");
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Creating animation from 10 image(s)."), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "Prepared 10 image(s) for animation."), lines.end());
-  EXPECT_EQ(settings.output_format, "jpg");
+  EXPECT_EQ(settings.output_format, OutputFormat::jpg);
 }
 
 TEST_F(ImageSequence, BaseNames) {
@@ -69,8 +69,8 @@ TEST_F(ImageSequence, BaseNames) {
 TEST_F(ImageSequence, FrameLimitTakesTheFirstImages) {
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_frame_limit = "3";
-  settings.output_format = "webp";
+  settings.manual_limits.frame_limit = "3";
+  settings.output_format = OutputFormat::webp;
   run(images("seq", 1, 5));
   EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3}));
   EXPECT_TRUE(fs::exists(dir / "out" / "seq" / "animation.webp"));

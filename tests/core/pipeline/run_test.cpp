@@ -124,7 +124,7 @@ TEST_F(ProcessingRun, StopDuringTheSecondOfThreeInputs) {
 }
 
 TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
-  settings.output_format = "gif";
+  settings.output_format = OutputFormat::gif;
   settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
   auto context = make_context();
   const RunSummary summary = process_all_videos(context);
@@ -136,7 +136,7 @@ TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
 }
 
 TEST_F(ProcessingRun, EditingPauseKeepsTheFramesThatAreLeft) {
-  settings.output_format = "webp";
+  settings.output_format = OutputFormat::webp;
   settings.pause_after_animation = true;
   settings.video_paths = {video("a.avi", {.frames = 10}).string(), video("b.avi", {.frames = 4}).string()};
   // The "user" deletes frames 3 and 7 of the first input and everything of the second.
@@ -162,7 +162,7 @@ TEST_F(ProcessingRun, EditingPauseKeepsTheFramesThatAreLeft) {
 }
 
 TEST_F(ProcessingRun, UnloadableFramesLeaveNoAnimationAndKeepTheFrames) {
-  settings.output_format = "gif";
+  settings.output_format = OutputFormat::gif;
   settings.pause_after_animation = true;
   settings.video_paths = {video("clip.avi", {.frames = 3}).string()};
   reporter.on_intermediate_edit = [](const fs::path& folder) {

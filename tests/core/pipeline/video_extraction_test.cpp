@@ -17,7 +17,7 @@ using VideoExtraction = PipelineFixture;
 
 TEST_F(VideoExtraction, EverySecondOfA300FrameVideo) {
   const auto path = video("clip.avi", {.frames = 300, .fps = 30.0});
-  settings.interval_unit = "time";
+  settings.interval_unit = IntervalUnit::time;
   settings.frame_interval_value = "1";
   auto context = make_context();
   const auto record = extract_frames_from_video(context, path.string(), "clip");
@@ -57,7 +57,7 @@ TEST_F(VideoExtraction, IntervalRules) {
   for (const auto& c : cases) {
     testing::RecordingReporter fresh(Language::en);
     settings.frame_interval_value = c.text;
-    settings.interval_unit = c.unit;
+    settings.interval_unit = std::string_view(c.unit) == "time" ? IntervalUnit::time : IntervalUnit::frame;
     RunContext context(settings, fresh, stop);
     context.final_output_path = dir / (std::string("frames_") + c.unit + c.text);
     fs::create_directories(context.final_output_path);
@@ -67,14 +67,14 @@ TEST_F(VideoExtraction, IntervalRules) {
     EXPECT_EQ(fresh.logged("log.invalid_interval_input"), c.warned) << c.text;
     EXPECT_EQ(record->extracted, (12 + c.step - 1) / c.step) << c.text;
   }
-  EXPECT_EQ(interval_step("0.01", "time", 30.0), 1);
+  EXPECT_EQ(interval_step("0.01", IntervalUnit::time, 30.0), 1);
 }
 
 TEST_F(VideoExtraction, SiteLimitSetsTheStepAndIgnoresTheInterval) {
   const auto path = video("long.avi", {.frames = 1000, .fps = 30.0, .size = {48, 32}});
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "x_twitter";
-  settings.output_format = "gif";
+  settings.output_format = OutputFormat::gif;
   settings.frame_interval_value = "100";
   auto context = make_context();
   const auto record = extract_frames_from_video(context, path.string(), "long");
@@ -93,7 +93,7 @@ TEST_F(VideoExtraction, SiteLimitSetsTheStepAndIgnoresTheInterval) {
 TEST_F(VideoExtraction, SoftLimitStopsReadingWithFramesLeft) {
   const auto path = video("many.avi", {.frames = 5003, .fps = 60.0, .size = {48, 16},
                                        .frame = [](int i) { return testing::index_frame(i, {48, 16}); }});
-  settings.output_format = "webp";
+  settings.output_format = OutputFormat::webp;
   auto context = make_context();
   const auto record = extract_frames_from_video(context, path.string(), "many");
   ASSERT_TRUE(record);
@@ -110,7 +110,7 @@ TEST_F(VideoExtraction, SoftLimitStopsReadingWithFramesLeft) {
 TEST_F(VideoExtraction, FileNamesFollowTheInputNameOption) {
   const auto path = video("clip.avi", {.frames = 4});
   settings.use_video_name = true;
-  settings.output_format = "png";
+  settings.output_format = OutputFormat::png;
   auto context = make_context();
   auto record = extract_frames_from_video(context, path.string(), "clip");
   EXPECT_EQ(file_names(record->paths), (std::vector<std::string>{"clip_000000.png", "clip_000001.png",
