@@ -65,7 +65,7 @@ ExactKey _hash_exact_frame_array(const cv::Mat& frame) {
   return key;
 }
 
-cv::Mat _get_pil_image_for_perceptual_hash(const cv::Mat& image) { return _pil_image_to_rgb_on_background(image); }
+cv::Mat image_for_perceptual_hash(const cv::Mat& image) { return composite_onto_background(image); }
 
 bool _register_duplicate_key(DuplicateContext& context, const DuplicateKey& key) {
   if (exact_mode(context)) {
@@ -92,20 +92,20 @@ bool _register_duplicate_frame_bgr(const cv::Mat& frame, DuplicateContext& conte
   return _register_duplicate_key(context, compute_phash(_flatten_cv_alpha_to_bgr(frame)));
 }
 
-bool _register_duplicate_pil_image(const cv::Mat& image, DuplicateContext& context) {
+bool _register_duplicate_image(const cv::Mat& image, DuplicateContext& context) {
   if (exact_mode(context)) return _register_duplicate_key(context, _hash_exact_frame_array(image));
-  return _register_duplicate_key(context, compute_phash(_get_pil_image_for_perceptual_hash(image)));
+  return _register_duplicate_key(context, compute_phash(image_for_perceptual_hash(image)));
 }
 
 bool _register_duplicate_image_path(const std::filesystem::path& path, DuplicateContext& context) {
-  return _register_duplicate_pil_image(read_image_file(path), context);
+  return _register_duplicate_image(read_image_file(path), context);
 }
 
-bool is_inline_duplicate(const cv::Mat& frame, FrameKind kind, DuplicateContext& context, Reporter& reporter,
-                         const std::string& input_name) {
+bool is_inline_duplicate(const cv::Mat& frame, AlphaFlattening flattening, DuplicateContext& context,
+                         Reporter& reporter, const std::string& input_name) {
   try {
-    return kind == FrameKind::library_image ? _register_duplicate_pil_image(frame, context)
-                                            : _register_duplicate_frame_bgr(frame, context);
+    return flattening == AlphaFlattening::integer_over ? _register_duplicate_image(frame, context)
+                                                       : _register_duplicate_frame_bgr(frame, context);
   } catch (const std::exception& e) {
     reporter.log_message("log.duplicate_check_error", "警告: 重複チェックエラー {name} - {error}",
                          {{"name", input_name}, {"error", e.what()}});

@@ -53,28 +53,30 @@ DuplicateContext _create_duplicate_context(const ProcessingSettings& settings);
 // BLAKE2b-128 of "(rows, cols[, channels])|<element type>" and the pixel
 // bytes row by row: frames of another size, layout or type differ.
 ExactKey _hash_exact_frame_array(const cv::Mat& frame);
-// The BGR picture a library image is hashed as: composited over white when
-// it has alpha, otherwise converted.
-cv::Mat _get_pil_image_for_perceptual_hash(const cv::Mat& image);
+// The BGR picture a decoded image is hashed as: composited over white when
+// it has transparency, otherwise converted.
+cv::Mat image_for_perceptual_hash(const cv::Mat& image);
 
 // The decision on a ready key (of the context's kind); yes = duplicate.
 bool _register_duplicate_key(DuplicateContext& context, const DuplicateKey& key);
-// An OpenCV frame, 8-bit BGR or BGRA (flattened onto white for the perceptual hash); yes = duplicate.
+// A frame, 8-bit BGR or BGRA (blended onto white for the perceptual hash); yes = duplicate.
 bool _register_duplicate_frame_bgr(const cv::Mat& frame, DuplicateContext& context);
-// A library image in its own layout (gray, BGR or BGRA); yes = duplicate.
-bool _register_duplicate_pil_image(const cv::Mat& image, DuplicateContext& context);
+// A decoded image in its own layout (gray, BGR or BGRA); yes = duplicate.
+bool _register_duplicate_image(const cv::Mat& image, DuplicateContext& context);
 // An image file, decoded in its own layout; yes = duplicate.
 bool _register_duplicate_image_path(const std::filesystem::path& path, DuplicateContext& context);
 
-// Whether a frame is an OpenCV frame (flattened onto white for the hash) or a
-// library image (composited the way the image library does).
-enum class FrameKind { opencv_frame, library_image };
+// How a frame's alpha is flattened onto white before its perceptual hash:
+// blended in float (a decoded video frame, as _register_duplicate_frame_bgr)
+// or composited with the integer "over" rule (an animation frame or image
+// file, as _register_duplicate_image).
+enum class AlphaFlattening { float_blend, integer_over };
 
 // The inline check of the extractors: yes when `frame` duplicates a frame kept
 // earlier. A frame that cannot be hashed is logged (naming `input_name`) and
 // counts as new.
-bool is_inline_duplicate(const cv::Mat& frame, FrameKind kind, DuplicateContext& context, Reporter& reporter,
-                         const std::string& input_name);
+bool is_inline_duplicate(const cv::Mat& frame, AlphaFlattening flattening, DuplicateContext& context,
+                         Reporter& reporter, const std::string& input_name);
 
 // Sets the record's inline_duplicate_checked (whether a context was used)
 // and inline_duplicate_removed (its removed count, 0 without one).

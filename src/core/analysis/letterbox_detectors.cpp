@@ -1,16 +1,10 @@
-// Sampling videos, animations and image sequences for letterbox detection.
-// Frames are measured as they are read, so at most one decoded frame is held.
+// Where letterbox detection samples videos, animations and image sequences.
+// Frames are measured as they are sampled, so at most one decoded frame is held.
 #include "core/analysis/letterbox_detectors.h"
-
-#include <opencv2/videoio.hpp>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
-
-#include "core/imaging/alpha.h"
-#include "core/imaging/animated_image_reader.h"
-#include "core/imaging/image_file.h"
 
 namespace vistrel {
 namespace {
@@ -33,6 +27,19 @@ class Measurements {
   int black_threshold_;
   std::vector<LetterboxMeasurement> list_;
 };
+
+// Animation frames and sequence images are read exactly, one sample each.
+CropInfo detect_at_sample_indices(FrameSampler& frames, Reporter& reporter, int sample_frames, int black_threshold) {
+  try {
+    Measurements measurements(black_threshold);
+    for (int index : _letterbox_sample_indices(frames.sample_count(), sample_frames))
+      if (const auto frame = frames.sample(index)) measurements.add(*frame);
+    return measurements.consensus(reporter);
+  } catch (const std::exception& e) {
+    log_letterbox_error(reporter, e);
+    return {};
+  }
+}
 
 }  // namespace
 
@@ -60,23 +67,15 @@ std::vector<int> _letterbox_sample_indices(int frame_count, int sample_frames) {
   return indices;
 }
 
-CropInfo detect_letterbox(const std::filesystem::path& video_path, Reporter& reporter, int sample_frames,
-                          int black_threshold) {
+CropInfo detect_letterbox(FrameSampler& video, Reporter& reporter, int sample_frames, int black_threshold) {
   try {
-    cv::VideoCapture capture(video_path.string());  // released by its destructor on every path
-    if (!capture.isOpened()) return {};
-    const double reported = capture.get(cv::CAP_PROP_FRAME_COUNT);
-    if (!(reported >= 1.0)) return {};
-    const int frame_count = static_cast<int>(std::min(reported, 2147483647.0));
+    const int frame_count = video.sample_count();
     Measurements measurements(black_threshold);
-    cv::Mat frame;
     for (int position : _letterbox_video_positions(frame_count, sample_frames)) {
       for (int offset = -NEIGHBOURS; offset <= NEIGHBOURS; ++offset) {
         const int index = position + offset;
         if (index < 0 || index >= frame_count) continue;
-        capture.set(cv::CAP_PROP_POS_FRAMES, index);
-        if (!capture.read(frame) || frame.empty()) continue;
-        measurements.add(frame);
+        if (const auto frame = video.sample(index)) measurements.add(*frame);
       }
     }
     return measurements.consensus(reporter);
@@ -86,50 +85,14 @@ CropInfo detect_letterbox(const std::filesystem::path& video_path, Reporter& rep
   }
 }
 
-CropInfo detect_letterbox_from_gif_webp(const std::filesystem::path& path, Reporter& reporter, int sample_frames,
+CropInfo detect_letterbox_from_gif_webp(FrameSampler& animation, Reporter& reporter, int sample_frames,
                                         int black_threshold) {
-  try {
-    const auto reader = open_animated_image(path);
-    Measurements measurements(black_threshold);
-    for (int index : _letterbox_sample_indices(reader->frame_count(), sample_frames)) {
-      cv::Mat bgr;
-      try {
-        bgr = _pil_image_to_rgb_on_background(reader->seek(index));
-      } catch (const std::exception& e) {
-        reporter.log_message("log.frame_processing_error", "警告: フレーム{index}の処理エラー - {error}",
-                             {{"index", index}, {"error", e.what()}});
-        continue;
-      }
-      measurements.add(bgr);
-    }
-    return measurements.consensus(reporter);
-  } catch (const std::exception& e) {
-    log_letterbox_error(reporter, e);
-    return {};
-  }
+  return detect_at_sample_indices(animation, reporter, sample_frames, black_threshold);
 }
 
-CropInfo detect_letterbox_from_images(const std::vector<std::filesystem::path>& image_paths, Reporter& reporter,
-                                      int sample_frames, int black_threshold) {
-  try {
-    Measurements measurements(black_threshold);
-    for (int index : _letterbox_sample_indices(static_cast<int>(image_paths.size()), sample_frames)) {
-      const auto& path = image_paths[static_cast<std::size_t>(index)];
-      cv::Mat bgr;
-      try {
-        bgr = _pil_image_to_rgb_on_background(read_image_file(path));
-      } catch (const std::exception& e) {
-        reporter.log_message("log.image_sequence_load_error", "警告: 画像シーケンス読み込みエラー {name} - {error}",
-                             {{"name", path.filename().string()}, {"error", e.what()}});
-        continue;
-      }
-      measurements.add(bgr);
-    }
-    return measurements.consensus(reporter);
-  } catch (const std::exception& e) {
-    log_letterbox_error(reporter, e);
-    return {};
-  }
+CropInfo detect_letterbox_from_images(FrameSampler& images, Reporter& reporter, int sample_frames,
+                                      int black_threshold) {
+  return detect_at_sample_indices(images, reporter, sample_frames, black_threshold);
 }
 
 }  // namespace vistrel

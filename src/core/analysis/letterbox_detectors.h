@@ -1,12 +1,13 @@
 // Automatic letterbox detection for the three kinds of input: samples up to
-// `sample_frames` frames spread over the input, measures their bars and
-// agrees on one crop (letterbox_consensus.h). Never fails: an input that
-// cannot be read, or yields no measurable frame, gives four zeros.
+// `sample_frames` frames spread over the input (read through its
+// FrameSampler), measures their bars and agrees on one crop
+// (letterbox_consensus.h). Never fails: an input that cannot be read, or
+// yields no measurable frame, gives four zeros.
 #pragma once
 
-#include <filesystem>
 #include <vector>
 
+#include "core/analysis/frame_sampler.h"
 #include "core/records/crop_info.h"
 #include "core/analysis/letterbox_consensus.h"
 #include "core/dispatch/reporter.h"
@@ -20,17 +21,17 @@ std::vector<int> _letterbox_video_positions(int frame_count, int sample_frames);
 // rounded half to even; the middle one when a single sample is taken.
 std::vector<int> _letterbox_sample_indices(int frame_count, int sample_frames);
 
-// Reads each position and its two neighbours on both sides with OpenCV.
-CropInfo detect_letterbox(const std::filesystem::path& video_path, Reporter& reporter,
-                          int sample_frames = LETTERBOX_SAMPLE_FRAMES,
+// A video: reads each position and its two neighbours on both sides, since
+// seeking a video is not frame-exact.
+CropInfo detect_letterbox(FrameSampler& video, Reporter& reporter, int sample_frames = LETTERBOX_SAMPLE_FRAMES,
                           int black_threshold = LETTERBOX_BLACK_THRESHOLD);
-// Frames composited over white; a frame that fails logs log.frame_processing_error.
-CropInfo detect_letterbox_from_gif_webp(const std::filesystem::path& path, Reporter& reporter,
+// An animation's frames, composited over white; the sampler reports a frame that fails.
+CropInfo detect_letterbox_from_gif_webp(FrameSampler& animation, Reporter& reporter,
                                         int sample_frames = LETTERBOX_SAMPLE_FRAMES,
                                         int black_threshold = LETTERBOX_BLACK_THRESHOLD);
-// `image_paths` in natural order, as the input list keeps an image sequence;
-// an image that fails logs log.image_sequence_load_error.
-CropInfo detect_letterbox_from_images(const std::vector<std::filesystem::path>& image_paths, Reporter& reporter,
+// An image sequence's images in natural order, as the input list keeps them;
+// the sampler reports an image that fails.
+CropInfo detect_letterbox_from_images(FrameSampler& images, Reporter& reporter,
                                       int sample_frames = LETTERBOX_SAMPLE_FRAMES,
                                       int black_threshold = LETTERBOX_BLACK_THRESHOLD);
 

@@ -1,4 +1,4 @@
-// Alpha tests, flattening and library-image conversions.
+// Alpha tests, flattening and decoded-image conversions.
 #include "core/imaging/alpha.h"
 
 #include <opencv2/imgproc.hpp>
@@ -29,7 +29,7 @@ inline std::uint8_t over_opaque(unsigned colour, unsigned background, unsigned a
 
 bool _cv_image_has_alpha(const cv::Mat& frame) { return !frame.empty() && frame.channels() == 4; }
 
-bool _pil_image_has_alpha(const cv::Mat& image) {
+bool frame_has_transparency(const cv::Mat& image) {
   if (image.empty() || image.channels() != 4 || image.depth() != CV_8U) return false;
   for (int y = 0; y < image.rows; ++y) {
     const auto* row = image.ptr<cv::Vec4b>(y);
@@ -68,14 +68,14 @@ cv::Mat _flatten_cv_alpha_to_bgr(const cv::Mat& frame, Rgb background) {
   return out;
 }
 
-cv::Mat _pil_image_to_rgb_on_background(const cv::Mat& image, Rgb background) {
-  require_8bit(image, "_pil_image_to_rgb_on_background");
+cv::Mat composite_onto_background(const cv::Mat& image, Rgb background) {
+  require_8bit(image, "composite_onto_background");
   cv::Mat out;
   if (image.channels() == 1) {
     cv::cvtColor(image, out, cv::COLOR_GRAY2BGR);
   } else if (image.channels() == 3) {
     out = image;
-  } else if (!_pil_image_has_alpha(image)) {
+  } else if (!frame_has_transparency(image)) {
     cv::cvtColor(image, out, cv::COLOR_BGRA2BGR);
   } else {
     const unsigned bg[3] = {background.blue, background.green, background.red};
@@ -93,9 +93,9 @@ cv::Mat _pil_image_to_rgb_on_background(const cv::Mat& image, Rgb background) {
   return out;
 }
 
-cv::Mat _pil_image_to_cv_frame(const cv::Mat& image, bool preserve_alpha) {
-  require_8bit(image, "_pil_image_to_cv_frame");
-  if (!preserve_alpha) return _pil_image_to_rgb_on_background(image);
+cv::Mat frame_for_output(const cv::Mat& image, bool preserve_alpha) {
+  require_8bit(image, "frame_for_output");
+  if (!preserve_alpha) return composite_onto_background(image);
   if (image.channels() == 4) return image;
   cv::Mat out;
   cv::cvtColor(image, out, image.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);

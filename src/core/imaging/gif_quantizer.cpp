@@ -69,7 +69,7 @@ PaletteFrame _quantize_gif_frame(const cv::Mat& bgra, int colors, int alpha_thre
     frame.palette.resize(table_size_for(frame.palette.size()), Rgb{0, 0, 0});
     return frame;
   }
-  const cv::Mat on_white = _pil_image_to_rgb_on_background(bgra, WHITE);
+  const cv::Mat on_white = composite_onto_background(bgra, WHITE);
   cv::cvtColor(on_white, rgba, cv::COLOR_BGR2RGBA);
   PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors - 1, 2, 255));
   frame.palette.resize(256, Rgb{0, 0, 0});

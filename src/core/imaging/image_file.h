@@ -1,4 +1,4 @@
-// Reading a still image file (JPEG, PNG) as a library image: 8-bit gray, BGR
+// Reading a still image file (JPEG, PNG) as a decoded image: 8-bit gray, BGR
 // or BGRA as the file holds it. 16-bit files keep their high byte.
 #pragma once
 

@@ -1,9 +1,12 @@
 #include "core/pipeline/crop_choice.h"
 
+#include "core/crop/manual_crop.h"
 #include "core/dispatch/reporter.h"
 
 namespace vistrel {
+namespace {
 
+// Four zeros when nothing was found.
 CropInfo detect_and_report_letterbox(Reporter& reporter, const std::function<CropInfo()>& detect) {
   reporter.log_message("log.letterbox_detecting", "黒帯を検出中...");
   const CropInfo crop = detect();
@@ -15,6 +18,17 @@ CropInfo detect_and_report_letterbox(Reporter& reporter, const std::function<Cro
     reporter.log_message("log.letterbox_not_found", "黒帯は検出されませんでした");
   }
   return crop;
+}
+
+}  // namespace
+
+CropInfo choose_crop(Reporter& reporter, const CropChoice& choice, const std::function<CropInfo()>& detect) {
+  if (choice.manual) {
+    _log_manual_crop_applied(reporter, *choice.manual);
+    return *choice.manual;
+  }
+  if (choice.detect_letterbox) return detect_and_report_letterbox(reporter, detect);
+  return choice.otherwise;
 }
 
 }  // namespace vistrel

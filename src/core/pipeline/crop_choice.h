@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 
 #include "core/records/crop_info.h"
 
@@ -10,8 +11,14 @@ namespace vistrel {
 
 class Reporter;
 
-// Announces the detection, runs `detect` and reports what it found; four
-// zeros when nothing was found.
-CropInfo detect_and_report_letterbox(Reporter& reporter, const std::function<CropInfo()>& detect);
+struct CropChoice {
+  std::optional<CropInfo> manual;  // the user's crop, announced when it applies
+  bool detect_letterbox = false;   // the option to remove letterbox bars
+  CropInfo otherwise;              // applied silently when neither of the above does
+};
+
+// The manual crop (announced), else, when the option is on, the crop that
+// `detect` finds (the detection and its outcome announced), else `otherwise`.
+CropInfo choose_crop(Reporter& reporter, const CropChoice& choice, const std::function<CropInfo()>& detect);
 
 }  // namespace vistrel

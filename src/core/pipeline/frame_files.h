@@ -1,9 +1,12 @@
-// Naming, cropping and writing the numbered frame files of one input.
+// Naming and writing the numbered frame files of one input, in order, with
+// the encoding on worker threads.
 #pragma once
 
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <filesystem>
+#include <functional>
 #include <future>
 #include <optional>
 #include <string>
@@ -12,27 +15,40 @@
 
 #include <opencv2/core.hpp>
 
-#include "core/records/crop_info.h"
 #include "core/platform/thread_pool.h"
 
 namespace vistrel {
 
-class Reporter;
 struct RunContext;
 
 // A frame number as file names write it: at least six digits, zero-padded.
 std::string frame_number_text(std::size_t n);
 
-// "frame_" or "<base>_" followed by at least six digits, or the "_final" name.
+// "<stem>_" followed by at least six digits, or "<stem>_final"; the stem is
+// "frame", the input's base name, or the image sequence's own.
 struct FrameNaming {
   std::filesystem::path folder;
-  std::string base_name;      // used when use_video_name is on
-  bool use_video_name = false;
-  std::string extension;      // "jpg", "png"
+  std::string stem;
+  std::string extension;  // "jpg", "png"
 
   std::string numbered_name(std::size_t n) const;
   std::string final_name() const;
 };
+
+// Removes the files, ignoring any that are already gone.
+void delete_frame_files(const std::vector<std::string>& paths);
+
+// Why a frame handed to the writer did not become a file.
+struct FrameWriteFailure {
+  enum class Stage { encoder_refused, encoder_threw, write_threw };
+  Stage stage = Stage::encoder_refused;
+  std::string name;                       // the file name it would have had
+  long long source_index = 0;             // where the frame stood in its input
+  const std::exception* error = nullptr;  // what was thrown; none when the encoder refused
+};
+// Logs a failure in the input's own words; yes when it leaves the input
+// without a frame it should have had (a write error rather than an encoding one).
+using FrameWriteFailureReport = std::function<bool(const FrameWriteFailure&)>;
 
 // Encodes frames on worker threads and writes them in the order they were
 // handed in, numbering only the files actually written, so names have no gaps.
@@ -40,10 +56,11 @@ struct FrameNaming {
 class OrderedFrameWriter {
  public:
   OrderedFrameWriter(RunContext& context, FrameNaming naming, bool is_animation_output, ThreadPool& pool,
-                     std::size_t max_in_flight);
+                     std::size_t max_in_flight, FrameWriteFailureReport report_failure);
   ~OrderedFrameWriter();
 
-  void submit(cv::Mat frame);
+  // `source_index` tells the failure report which frame of the input it was.
+  void submit(cv::Mat frame, long long source_index);
   // Waits for every frame handed in and writes it.
   void finish();
 
@@ -54,14 +71,21 @@ class OrderedFrameWriter {
 
  private:
   using Encoded = std::pair<bool, std::vector<unsigned char>>;
+  struct Pending {
+    std::future<Encoded> encoded;
+    long long source_index;
+  };
   void write_next();
+  void report(FrameWriteFailure::Stage stage, const std::string& name, long long source_index,
+              const std::exception* error);
 
   RunContext& context_;
   FrameNaming naming_;
   bool is_animation_output_;
   ThreadPool& pool_;
   std::size_t max_in_flight_;
-  std::deque<std::future<Encoded>> pending_;
+  FrameWriteFailureReport report_failure_;
+  std::deque<Pending> pending_;
   std::vector<std::string> written_;
   bool had_write_error_ = false;
 };

@@ -3,10 +3,9 @@
 
 #include <optional>
 #include <string>
-#include <utility>
 #include <vector>
 
-#include "core/records/crop_info.h"
+#include "core/records/input_metadata.h"
 #include "core/records/process_result.h"
 
 namespace vistrel {
@@ -23,12 +22,12 @@ std::string _get_image_sequence_base_name(const std::vector<std::string>& natura
 // The key under which a run keeps a sequence's metadata record.
 std::string image_sequence_record_key(const std::vector<std::string>& naturally_sorted_images);
 
-// Writes the images as numbered PNG frames into the context's output folder.
-// Returns the frames and whether the limit stopped it, or nothing when the
+// Writes the images, in natural order, as numbered PNG frames into the
+// context's output folder, after choosing their crop, taking at most the
+// frame limit's first ones. Returns their metadata record, or nothing when the
 // images differ in size (the frames prepared so far are then deleted).
-std::pair<std::optional<std::vector<std::string>>, bool> _prepare_image_sequence_frames(
-    RunContext& context, const std::vector<std::string>& image_paths, std::optional<int> frame_limit,
-    const CropInfo& crop);
+std::optional<InputMetadata> _prepare_image_sequence_frames(RunContext& context,
+                                                            const std::vector<std::string>& naturally_sorted_images);
 
 // Never throws: an unexpected error becomes a log line and a failure.
 ProcessResult process_image_sequence(RunContext& context, const std::vector<std::string>& image_paths);

@@ -6,17 +6,17 @@
 #include <opencv2/core.hpp>
 
 #include "core/analysis/duplicate_detection.h"
-#include "core/analysis/gif_webp_extraction.h"
-#include "core/analysis/letterbox_detectors.h"
 #include "core/crop/manual_crop.h"
 #include "core/dispatch/reporter.h"
 #include "core/encoding/site_optimization.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/animation_outcome.h"
 #include "core/pipeline/crop_choice.h"
+#include "core/pipeline/gif_webp_extraction.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/run_context.h"
 #include "core/pipeline/video_extraction.h"
+#include "core/pipeline/video_frame_source.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
 #include "core/text/strings.h"
@@ -47,14 +47,11 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const std
     return extract_frames_from_gif_webp(context, input_path, base_name, duplicate_context, manual, manual.has_value());
   }
 
-  CropInfo crop;
-  if (manual) {
-    crop = *manual;
-    _log_manual_crop_applied(reporter, crop);
-  } else if (settings.auto_crop_letterbox) {
-    crop = detect_and_report_letterbox(reporter,
-                                       [&] { return detect_letterbox(path_from_text(input_path), reporter); });
-  }
+  // A video's crop is chosen before it is opened for reading, by sampling it on its own.
+  const CropInfo crop = choose_crop(reporter, {manual, settings.auto_crop_letterbox, {}}, [&] {
+    VideoFrameSource video(reporter, input_path);
+    return video.detect_letterbox_bars();
+  });
   reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});
   return extract_frames_from_video(context, input_path, base_name, crop, duplicate_context);
 }

@@ -49,7 +49,7 @@ cv::Rect crop_region_by_ratio(cv::Size size, const std::optional<CropInfo>& crop
   return cv::Rect(x0, y0, x1 - x0, y1 - y0);
 }
 
-cv::Mat _crop_pil_image_by_ratio(const cv::Mat& image, const std::optional<CropInfo>& crop_info) {
+cv::Mat crop_frame_by_ratio(const cv::Mat& image, const std::optional<CropInfo>& crop_info) {
   if (image.empty() || !_has_crop_info(crop_info)) return image;
   return image(crop_region_by_ratio(image.size(), crop_info));
 }

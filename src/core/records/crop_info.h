@@ -21,7 +21,7 @@ struct CropInfo {
   bool operator==(const CropInfo &) const = default;
 };
 
-// Manual crops by crop key (core/crop/manual_crop_assignments.h).
+// Manual crops by crop key (the keys of manual_crop_assignments.h in the crop folder).
 using ManualCropMap = std::map<std::string, CropInfo>;
 
 // Each fraction clamped to 0..0.999; an opposite pair summing to 0.999 or
@@ -39,7 +39,7 @@ bool _has_crop_info(const std::optional<CropInfo> &crop_info);
 cv::Rect crop_region_by_ratio(cv::Size size,
                               const std::optional<CropInfo> &crop_info);
 // Any image or frame cropped by that rule; a view of `image`, not a copy.
-cv::Mat _crop_pil_image_by_ratio(const cv::Mat &image,
-                                 const std::optional<CropInfo> &crop_info);
+cv::Mat crop_frame_by_ratio(const cv::Mat &image,
+                            const std::optional<CropInfo> &crop_info);
 
 } // namespace vistrel

@@ -143,10 +143,10 @@ TEST(PerceptualMode, FramesAndLibraryImages) {
   EXPECT_FALSE(_register_duplicate_frame_bgr(white, c));
   // Fully transparent frames hash like white ones, both ways of registering.
   EXPECT_TRUE(_register_duplicate_frame_bgr(cv::Mat(30, 50, CV_8UC4, cv::Scalar(9, 9, 9, 0)), c));
-  EXPECT_TRUE(_register_duplicate_pil_image(cv::Mat(30, 50, CV_8UC4, cv::Scalar(9, 9, 9, 0)), c));
+  EXPECT_TRUE(_register_duplicate_image(cv::Mat(30, 50, CV_8UC4, cv::Scalar(9, 9, 9, 0)), c));
   const cv::Mat picture = noise(64, 48, CV_8UC3, 5);
   EXPECT_FALSE(_register_duplicate_frame_bgr(picture, c));
-  EXPECT_FALSE(_register_duplicate_pil_image(noise(64, 48, CV_8UC1, 6), c));
+  EXPECT_FALSE(_register_duplicate_image(noise(64, 48, CV_8UC1, 6), c));
   EXPECT_THROW(_register_duplicate_frame_bgr(cv::Mat(), c), std::exception);
   EXPECT_EQ(c.removed, 2);
 }

@@ -4,8 +4,13 @@
 #include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <set>
+
 #include "core/analysis/letterbox_consensus.h"
 #include "core/analysis/letterbox_detectors.h"
+#include "core/pipeline/animated_image_source.h"
+#include "core/pipeline/image_sequence_source.h"
+#include "core/pipeline/video_frame_source.h"
 #include "support/animation_files.h"
 #include "support/recording_reporter.h"
 #include "support/temp_dir.h"
@@ -27,6 +32,24 @@ cv::Mat barred(int w, int h, int top, int bottom, int left = 0, int right = 0, u
 
 LetterboxMeasurement measured(double top, double bottom, double left, double right, int h = 1080, int w = 1920) {
   return {{top, bottom, left, right}, h, w};
+}
+
+// The detectors read real files through the pipeline's frame source of their kind.
+CropInfo detect_video(const std::filesystem::path& path, Reporter& reporter) {
+  VideoFrameSource video(reporter, path.string());
+  return detect_letterbox(video, reporter);
+}
+
+CropInfo detect_animation(const std::filesystem::path& path, Reporter& reporter) {
+  AnimatedImageSource animation(reporter, path.string());
+  return detect_letterbox_from_gif_webp(animation, reporter);
+}
+
+CropInfo detect_images(const std::vector<std::filesystem::path>& paths, Reporter& reporter) {
+  std::vector<std::string> images;
+  for (const auto& path : paths) images.push_back(path.string());
+  ImageSequenceSource sequence(reporter, images);
+  return detect_letterbox_from_images(sequence, reporter);
 }
 
 void expect_crop(const CropInfo& got, const CropInfo& want) {
@@ -130,6 +153,41 @@ TEST(LetterboxSampling, PositionsAndIndices) {
   EXPECT_EQ(_letterbox_sample_indices(5, 3), (std::vector<int>{0, 2, 4}));
 }
 
+// Frames with bars of 10 rows at the top and bottom, remembering which were
+// asked for; the indices in `unreadable` cannot be read.
+struct RecordingSampler : FrameSampler {
+  explicit RecordingSampler(int frames, std::set<int> failing = {}) : count(frames), unreadable(std::move(failing)) {}
+  int sample_count() override { return count; }
+  std::optional<cv::Mat> sample(int index) override {
+    asked.push_back(index);
+    if (unreadable.count(index)) return std::nullopt;
+    return barred(200, 100, 10, 10, 0, 0, static_cast<unsigned>(index + 1));
+  }
+  int count;
+  std::set<int> unreadable;
+  std::vector<int> asked;
+};
+
+TEST(LetterboxDetectors, EachKindIsSampledWhereItsRuleSays) {
+  testing::RecordingReporter reporter;
+  // A video: at 5 %, 50 % and 95 % of 30 frames (1, 14 after rounding down, 28),
+  // with two neighbours on each side that lie inside the video.
+  RecordingSampler video(30, {14});
+  const CropInfo crop = detect_letterbox(video, reporter, 3);
+  EXPECT_EQ(video.asked, (std::vector<int>{0, 1, 2, 3, 12, 13, 14, 15, 16, 26, 27, 28, 29}));
+  EXPECT_GT(crop.top, 0.09);  // the frame that failed is skipped
+  // Animations and image sequences: each chosen index once.
+  RecordingSampler animation(21, {0});
+  detect_letterbox_from_gif_webp(animation, reporter);
+  EXPECT_EQ(animation.asked, _letterbox_sample_indices(21, LETTERBOX_SAMPLE_FRAMES));
+  RecordingSampler images(5);
+  detect_letterbox_from_images(images, reporter, 3);
+  EXPECT_EQ(images.asked, (std::vector<int>{0, 2, 4}));
+  RecordingSampler nothing(0);
+  expect_crop(detect_letterbox(nothing, reporter), {});
+  EXPECT_TRUE(nothing.asked.empty());
+}
+
 TEST(LetterboxDetectors, VideoWithBarsAndBlackVideo) {
   testing::TempDir dir;
   const auto write_video = [&](const std::string& name, bool black) {
@@ -143,14 +201,14 @@ TEST(LetterboxDetectors, VideoWithBarsAndBlackVideo) {
   ASSERT_TRUE(write_video("black.avi", true));
 
   testing::RecordingReporter reporter;
-  expect_crop(detect_letterbox(dir / "bars.avi", reporter), {0.13 + 1.0 / 180, 0.13 + 1.0 / 180, 0, 0});
+  expect_crop(detect_video(dir / "bars.avi", reporter), {0.13 + 1.0 / 180, 0.13 + 1.0 / 180, 0, 0});
   EXPECT_EQ(reporter.log_keys(), std::vector<std::string>{"log.letterbox_pattern_detected"});
 
   testing::RecordingReporter quiet;
-  expect_crop(detect_letterbox(dir / "black.avi", quiet), {});
-  expect_crop(detect_letterbox(dir / "missing.avi", quiet), {});
+  expect_crop(detect_video(dir / "black.avi", quiet), {});
+  expect_crop(detect_video(dir / "missing.avi", quiet), {});
   testing::write_file(dir / "junk.avi", "not a video");
-  expect_crop(detect_letterbox(dir / "junk.avi", quiet), {});
+  expect_crop(detect_video(dir / "junk.avi", quiet), {});
   EXPECT_TRUE(quiet.log_keys().empty());
 }
 
@@ -171,13 +229,13 @@ TEST(LetterboxDetectors, AnimationComposedOverWhite) {
   const auto bytes = testing::write_gif(spec);
   testing::write_file(dir / "a.gif", std::string(bytes.begin(), bytes.end()));
   testing::RecordingReporter reporter;
-  const CropInfo crop = detect_letterbox_from_gif_webp(dir / "a.gif", reporter);
+  const CropInfo crop = detect_animation(dir / "a.gif", reporter);
   EXPECT_NEAR(crop.top, 0.13 + 1.0 / 36, 1e-12);
   EXPECT_EQ(reporter.log_keys(), std::vector<std::string>{"log.letterbox_pattern_detected"});
 
   testing::RecordingReporter failing;
   testing::write_file(dir / "bad.gif", "GIF89a broken");
-  expect_crop(detect_letterbox_from_gif_webp(dir / "bad.gif", failing), {});
+  expect_crop(detect_animation(dir / "bad.gif", failing), {});
   EXPECT_EQ(failing.log_keys(), std::vector<std::string>{"log.letterbox_error"});
 
   // A fully transparent animation becomes white, which has no dark bars.
@@ -185,7 +243,7 @@ TEST(LetterboxDetectors, AnimationComposedOverWhite) {
   const auto webp = testing::write_animated_webp({clear, clear}, {100, 100});
   testing::write_file(dir / "clear.webp", std::string(webp.begin(), webp.end()));
   testing::RecordingReporter white;
-  expect_crop(detect_letterbox_from_gif_webp(dir / "clear.webp", white), {});
+  expect_crop(detect_animation(dir / "clear.webp", white), {});
   EXPECT_EQ(white.log_lines(), std::vector<std::string>{"Detected letterbox pattern: No letterbox"});
 }
 
@@ -204,7 +262,7 @@ TEST(LetterboxDetectors, ImageSequenceSkipsUnreadableImages) {
     paths.push_back(path);
   }
   testing::RecordingReporter reporter;
-  const CropInfo crop = detect_letterbox_from_images(paths, reporter);
+  const CropInfo crop = detect_images(paths, reporter);
   EXPECT_NEAR(crop.left, 0.125 + 1.0 / 200, 1e-12);
   EXPECT_NEAR(crop.right, 0.125 + 1.0 / 200, 1e-12);
   EXPECT_EQ(crop.top, 0.0);
@@ -213,7 +271,7 @@ TEST(LetterboxDetectors, ImageSequenceSkipsUnreadableImages) {
   EXPECT_EQ(reporter.log_lines()[0].rfind("Warning: Image sequence load error img2.png - ", 0), 0u);
 
   testing::RecordingReporter empty;
-  expect_crop(detect_letterbox_from_images({}, empty), {});
+  expect_crop(detect_images({}, empty), {});
   EXPECT_TRUE(empty.events().empty());
 }
 

@@ -36,7 +36,7 @@ TEST(PerceptualHash, BitIdenticalToTheReference) {
     SCOPED_TRACE(file + " as " + kind);
     const cv::Mat image = read_image_file(DATA + file);
     const cv::Mat picture =
-        kind == "frame" ? _flatten_cv_alpha_to_bgr(image) : _get_pil_image_for_perceptual_hash(image);
+        kind == "frame" ? _flatten_cv_alpha_to_bgr(image) : image_for_perceptual_hash(image);
     EXPECT_EQ(hex(compute_phash(picture)), expected);
     ++checked;
   }

@@ -36,7 +36,7 @@ TEST(Alpha, FlattenUsesFloatMathsAndTruncates) {
 TEST(Alpha, LibraryImageCompositesLikeImageLibraries) {
   const cv::Mat rgba = read_image_file(DATA + "src_rgba_40x30.png");
   const cv::Mat expected = read_image_file(DATA + "over_white_rgba_40x30.png");
-  const cv::Mat got = _pil_image_to_rgb_on_background(rgba);
+  const cv::Mat got = composite_onto_background(rgba);
   ASSERT_EQ(got.type(), CV_8UC3);
   EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
   // The frame path truncates instead, so the two differ somewhere on this image.
@@ -46,13 +46,13 @@ TEST(Alpha, LibraryImageCompositesLikeImageLibraries) {
 TEST(Alpha, PresenceAndKeepingRules) {
   cv::Mat opaque(2, 2, CV_8UC4, cv::Scalar(1, 2, 3, 255));
   EXPECT_TRUE(_cv_image_has_alpha(opaque));
-  EXPECT_FALSE(_pil_image_has_alpha(opaque));
+  EXPECT_FALSE(frame_has_transparency(opaque));
   cv::Mat one_translucent = opaque.clone();
   one_translucent.at<cv::Vec4b>(1, 1)[3] = 254;
-  EXPECT_TRUE(_pil_image_has_alpha(one_translucent));
+  EXPECT_TRUE(frame_has_transparency(one_translucent));
   for (const cv::Mat& m : {cv::Mat(2, 2, CV_8UC3), cv::Mat(2, 2, CV_8UC1), cv::Mat()}) {
     EXPECT_FALSE(_cv_image_has_alpha(m));
-    EXPECT_FALSE(_pil_image_has_alpha(m));
+    EXPECT_FALSE(frame_has_transparency(m));
   }
 
   struct Case {
@@ -68,17 +68,17 @@ TEST(Alpha, PresenceAndKeepingRules) {
 
 TEST(Alpha, LibraryImageToFrame) {
   cv::Mat translucent(1, 2, CV_8UC4, cv::Scalar(0, 0, 0, 0));
-  EXPECT_EQ(_pil_image_to_cv_frame(translucent, true).type(), CV_8UC4);
-  const cv::Mat flat = _pil_image_to_cv_frame(translucent, false);
+  EXPECT_EQ(frame_for_output(translucent, true).type(), CV_8UC4);
+  const cv::Mat flat = frame_for_output(translucent, false);
   ASSERT_EQ(flat.type(), CV_8UC3);
   EXPECT_EQ(flat.at<cv::Vec3b>(0, 0), cv::Vec3b(255, 255, 255));
 
   const cv::Mat gray(1, 1, CV_8UC1, cv::Scalar(9));
-  EXPECT_EQ(_pil_image_to_cv_frame(gray, true).at<cv::Vec4b>(0, 0), cv::Vec4b(9, 9, 9, 255));
-  EXPECT_EQ(_pil_image_to_cv_frame(gray, false).at<cv::Vec3b>(0, 0), cv::Vec3b(9, 9, 9));
+  EXPECT_EQ(frame_for_output(gray, true).at<cv::Vec4b>(0, 0), cv::Vec4b(9, 9, 9, 255));
+  EXPECT_EQ(frame_for_output(gray, false).at<cv::Vec3b>(0, 0), cv::Vec3b(9, 9, 9));
   const cv::Mat opaque(1, 1, CV_8UC4, cv::Scalar(4, 5, 6, 255));
-  EXPECT_EQ(_pil_image_to_rgb_on_background(opaque, Rgb{0, 0, 0}).at<cv::Vec3b>(0, 0), cv::Vec3b(4, 5, 6));
-  EXPECT_THROW(_pil_image_to_cv_frame(cv::Mat(1, 1, CV_16UC3), true), std::invalid_argument);
+  EXPECT_EQ(composite_onto_background(opaque, Rgb{0, 0, 0}).at<cv::Vec3b>(0, 0), cv::Vec3b(4, 5, 6));
+  EXPECT_THROW(frame_for_output(cv::Mat(1, 1, CV_16UC3), true), std::invalid_argument);
 }
 
 }  // namespace

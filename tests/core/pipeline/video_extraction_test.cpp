@@ -4,6 +4,7 @@
 
 #include <csignal>
 
+#include "core/pipeline/frame_extraction.h"
 #include "pipeline_fixture.h"
 
 namespace vistrel {

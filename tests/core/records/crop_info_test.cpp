@@ -49,10 +49,10 @@ TEST(CropInfo, PixelRule) {
   EXPECT_EQ(crop_region_by_ratio({1000, 1000}, CropInfo{0.9, 0.9, 0.9, 0.9}), cv::Rect(499, 499, 2, 2));
 
   cv::Mat image(10, 10, CV_8UC4, cv::Scalar::all(0));
-  const cv::Mat cropped = _crop_pil_image_by_ratio(image, CropInfo{0.2, 0.1, 0.3, 0.3});
+  const cv::Mat cropped = crop_frame_by_ratio(image, CropInfo{0.2, 0.1, 0.3, 0.3});
   EXPECT_EQ(cropped.size(), cv::Size(4, 7));
   EXPECT_EQ(cropped.data, image.ptr(2, 3));  // a view, not a copy
-  EXPECT_EQ(_crop_pil_image_by_ratio(image, CropInfo{}).data, image.data);
+  EXPECT_EQ(crop_frame_by_ratio(image, CropInfo{}).data, image.data);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Animated GIF and WebP inputs: their average frame rate, and their frames
-// sampled, cropped, deduplicated and written like a video's.
+// Extracting the frames of an animated GIF or WebP input, like a video's:
+// sampled, cropped, deduplicated and written as numbered stills (or PNG
+// intermediates of an animation), or only its final frame.
 #pragma once
 
 #include <optional>
@@ -10,17 +11,8 @@
 
 namespace vistrel {
 
-class AnimatedImageReader;
-class Reporter;
 struct DuplicateContext;
 struct RunContext;
-
-inline constexpr double DEFAULT_ANIMATION_INPUT_FPS = 10.0;
-
-// Frames without a usable duration count as 1000 / default_fps ms; the rate
-// must come out between 1 and 120 fps, else the default is used (with a message).
-double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_count, Reporter& reporter,
-                              double default_fps = DEFAULT_ANIMATION_INPUT_FPS);
 
 // Writes into the context's `final_output_path`. With `manual_crop` the given
 // crop is the user's and is announced; otherwise letterbox detection runs when

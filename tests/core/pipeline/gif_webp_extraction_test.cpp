@@ -1,10 +1,11 @@
-#include "core/analysis/gif_webp_extraction.h"
+#include "core/pipeline/gif_webp_extraction.h"
 
 #include <opencv2/imgcodecs.hpp>
 
-#include "../pipeline/pipeline_fixture.h"
 #include "core/analysis/duplicate_detection.h"
 #include "core/imaging/animated_image_reader.h"
+#include "core/pipeline/animated_image_source.h"
+#include "pipeline_fixture.h"
 #include "support/animation_files.h"
 
 namespace vistrel {
@@ -117,6 +118,17 @@ TEST_F(GifWebpExtraction, DuplicatesLeaveNoGapsInTheNumbers) {
             (std::vector<std::string>{"frame_000000.png", "frame_000001.png", "frame_000002.png"}));
   EXPECT_TRUE(record->inline_duplicate_checked);
   EXPECT_EQ(record->inline_duplicate_removed, 2);
+}
+
+// PNG stills keep alpha, so frames leave the reader's canvas unconverted;
+// while they wait to be written the reader draws the next frames.
+TEST_F(GifWebpExtraction, FramesKeptWithAlphaKeepTheirOwnPixels) {
+  const auto path = write("steps.gif", testing::write_gif(grey_gif(12)));
+  settings.output_format = OutputFormat::png;
+  const auto record = extract(path);
+  ASSERT_TRUE(record);
+  ASSERT_EQ(record->paths.size(), 12u);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(grey_of(record->paths[static_cast<std::size_t>(i)]), i);
 }
 
 TEST_F(GifWebpExtraction, AlphaFollowsTheOutputFormat) {

@@ -1,0 +1,56 @@
+// An animated GIF or WebP as a frame source, read with our animation reader:
+// its average frame rate from the frame durations, frames composited on the
+// canvas as BGRA, alpha kept or flattened as the output format asks.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/imaging/animated_image_reader.h"
+#include "core/pipeline/indexed_frame_source.h"
+
+namespace vistrel {
+
+inline constexpr double DEFAULT_ANIMATION_INPUT_FPS = 10.0;
+
+// Frames without a usable duration count as 1000 / default_fps ms; the rate
+// must come out between 1 and 120 fps, else the default is used (with a message).
+double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_count, Reporter& reporter,
+                              double default_fps = DEFAULT_ANIMATION_INPUT_FPS);
+
+class AnimatedImageSource : public IndexedFrameSource {
+ public:
+  AnimatedImageSource(Reporter& reporter, std::string path);
+
+  // Throws ImageReadError when the file cannot be read.
+  bool open() override;
+  // A still image counts as one frame.
+  long long frame_count() const override { return frame_count_; }
+  std::optional<double> fps() const override { return fps_; }
+  CropInfo detect_letterbox_bars() override;
+
+  void announce_sampling(const SamplingPlan& plan) override;
+  cv::Mat output_frame(const cv::Mat& cropped, bool keep_alpha) const override;
+  bool report_write_failure(const FrameWriteFailure& failure) override;
+
+  void announce_final_frame() override;
+  std::optional<cv::Mat> last_frame() override;
+  void report_final_frame_not_saved() override;
+  bool report_final_frame_error(const std::exception& error) override;
+  bool report_extraction_error(const std::exception& error) override;
+
+  int sample_count() override;
+
+ private:
+  cv::Mat load(long long index) override;
+  void report_unreadable(long long index, const std::exception& error) override;
+  // Opened on first use, by extraction or by sampling.
+  AnimatedImageReader& reader();
+
+  std::string path_;
+  std::unique_ptr<AnimatedImageReader> reader_;
+  long long frame_count_ = 0;
+  double fps_ = DEFAULT_ANIMATION_INPUT_FPS;
+};
+
+}  // namespace vistrel

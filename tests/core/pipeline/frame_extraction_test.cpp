@@ -1,0 +1,103 @@
+#include "core/pipeline/frame_extraction.h"
+
+#include <sys/resource.h>
+
+#include <csignal>
+#include <functional>
+
+#include "core/pipeline/gif_webp_extraction.h"
+#include "core/pipeline/image_sequence.h"
+#include "core/pipeline/video_extraction.h"
+#include "pipeline_fixture.h"
+#include "support/animation_files.h"
+
+namespace vistrel {
+namespace {
+
+namespace fs = std::filesystem;
+using FrameExtraction = testing::PipelineFixture;
+
+// While it lives, writing a file beyond `bytes` fails the way a full disk does.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+  }
+  ~FileSizeLimit() { ::setrlimit(RLIMIT_FSIZE, &old_); }
+
+ private:
+  rlimit old_{};
+};
+
+cv::Mat noise(int seed) {
+  cv::Mat image(32, 32, CV_8UC3);
+  cv::RNG(static_cast<std::uint64_t>(seed)).fill(image, cv::RNG::UNIFORM, 0, 256);
+  return image;
+}
+
+// The writer fails the same way for every kind of input; each kind reports
+// it in its own words, and only a lost still counts as a write error.
+TEST_F(FrameExtraction, EachKindOfInputReportsFailedWritesInItsOwnWords) {
+  const fs::path video_path = video("clip.avi", {.frames = 4});
+  testing::write_file(dir / "anim.gif", [] {
+    testing::GifSpec spec{32, 32, {{0, 0, 0}, {250, 250, 250}}, 0, {}};
+    for (int i = 0; i < 4; ++i) {
+      testing::GifFrameSpec frame;
+      frame.width = frame.height = 32;
+      frame.delay_cs = 10;
+      for (int p = 0; p < 32 * 32; ++p) frame.pixels.push_back(static_cast<std::uint8_t>((p * 7 + p / 5 + i) % 2));
+      spec.frames.push_back(frame);
+    }
+    const auto bytes = testing::write_gif(spec);
+    return std::string(bytes.begin(), bytes.end());
+  }());
+  std::vector<std::string> images;
+  for (int i = 0; i < 4; ++i) {
+    images.push_back((dir / ("img" + std::to_string(i) + ".png")).string());
+    cv::imwrite(images.back(), noise(i));
+  }
+
+  using Extract = std::function<std::optional<InputMetadata>(RunContext&)>;
+  struct Case {
+    const char* kind;
+    Extract extract;
+    const char* failure_key;
+    bool write_errors;
+  };
+  const Case cases[] = {
+      {"video", [&](RunContext& c) { return extract_frames_from_video(c, video_path.string(), "clip"); },
+       "log.image_save_error", true},
+      {"animation",
+       [&](RunContext& c) {
+         return extract_frames_from_gif_webp(c, (dir / "anim.gif").string(), "anim", nullptr, std::nullopt, false);
+       },
+       "log.frame_processing_error", true},
+      {"image sequence", [&](RunContext& c) { return _prepare_image_sequence_frames(c, images); },
+       "log.image_sequence_load_error", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    testing::RecordingReporter fresh(Language::en);
+    RunContext context(settings, fresh, stop);
+    context.final_output_path = dir / c.kind;
+    fs::create_directories(context.final_output_path);
+    std::optional<InputMetadata> record;
+    {
+      FileSizeLimit tiny(100);
+      record = c.extract(context);
+    }
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->paths.empty());
+    EXPECT_EQ(record->write_errors, c.write_errors);
+    const auto keys = fresh.log_keys();
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.failure_key), 4);
+    EXPECT_TRUE(fs::is_empty(context.final_output_path));  // no half-written files
+  }
+}
+
+}  // namespace
+}  // namespace vistrel
