@@ -44,8 +44,8 @@ FrameOutput frame_output(const RunContext& context, const FrameSource& source, c
   return output;
 }
 
-MetadataInputs metadata_inputs(const FrameSource& source, bool is_animation) {
-  MetadataInputs inputs;
+ExtractionFacts metadata_inputs(const FrameSource& source, bool is_animation) {
+  ExtractionFacts inputs;
   inputs.source_fps = source.fps();
   inputs.total_frames = source.frame_count();
   if (const auto fps = source.fps()) inputs.duration = source.frame_count() / *fps;
@@ -77,7 +77,7 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
   const double full = static_cast<double>(std::max<long long>(1, source.frame_count()));
   reporter._set_progress(full, full);
 
-  MetadataInputs inputs = metadata_inputs(source, output.is_animation);
+  ExtractionFacts inputs = metadata_inputs(source, output.is_animation);
   inputs.paths = {path_text(path)};
   inputs.frame_interval = std::max<long long>(1, source.frame_count());
   inputs.extracted = 1;
@@ -231,7 +231,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
   source.announce_reading_end(reading.frames_read);
   reporter._set_progress(progress_maximum);
 
-  MetadataInputs inputs = metadata_inputs(source, output.is_animation);
+  ExtractionFacts inputs = metadata_inputs(source, output.is_animation);
   inputs.paths = writer.written_paths();
   inputs.frame_interval = step;
   inputs.extracted = static_cast<int>(inputs.paths.size());

@@ -68,20 +68,13 @@ std::string binding_label_text(const std::vector<std::string>& binding_labels, c
   return text;
 }
 
-InputMetadata _build_metadata(MetadataInputs inputs, const FrameLimitDecision& decision,
+InputMetadata _build_metadata(ExtractionFacts inputs, const FrameLimitDecision& decision,
                               const ProcessingSettings& settings) {
   InputMetadata record;
-  record.set_paths(std::move(inputs.paths));
-  record.extracted = inputs.extracted;
-  record.source_fps = inputs.source_fps;
-  record.total_frames = inputs.total_frames;
-  record.frame_interval = inputs.frame_interval;
-  record.estimated = inputs.estimated;
+  static_cast<ExtractionFacts&>(record) = std::move(inputs);
   record.frame_limit = decision.frame_limit;
-  record.duration = inputs.duration;
   record.limit_sources = decision.limit_sources;
   record.binding_limit_labels = decision.binding_labels;
-  record.is_animation_output = inputs.is_animation_output;
   record.output_format = std::string(output_format_name(settings.output_format));
 
   if (const auto& site = decision.site_settings) {

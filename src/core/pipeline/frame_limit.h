@@ -34,18 +34,7 @@ void _log_limit_summary(Reporter& reporter, const std::vector<LimitSource>& limi
 // The binding labels joined by " / ", or the generic "Frame limit" label.
 std::string binding_label_text(const std::vector<std::string>& binding_labels, const Translator& translator);
 
-struct MetadataInputs {
-  std::vector<std::string> paths;
-  std::optional<double> source_fps;
-  std::optional<long long> total_frames;
-  std::optional<long long> frame_interval;
-  int extracted = 0;
-  std::optional<long long> estimated;
-  std::optional<double> duration;
-  bool is_animation_output = false;
-};
-
-InputMetadata _build_metadata(MetadataInputs inputs, const FrameLimitDecision& decision,
+InputMetadata _build_metadata(ExtractionFacts inputs, const FrameLimitDecision& decision,
                               const ProcessingSettings& settings);
 
 }  // namespace vistrel

@@ -26,18 +26,25 @@ struct AnimationQuality {
   int frame_count = 0;
 };
 
-// The site's limits (SiteLimits) are those of the active site, when there is
-// one.
-struct InputMetadata : SiteLimits {
+// What extracting an input's frames found: the frame files written, and the
+// counts and rate they came from.
+struct ExtractionFacts {
   std::vector<std::string> paths;
   std::optional<double> source_fps;
   std::optional<long long> total_frames;
   std::optional<long long> frame_interval;
   int extracted = 0;
   std::optional<long long> estimated;
+  std::optional<double> duration;
+  bool is_animation_output = false;
+};
+
+// The site's limits (SiteLimits) are those of the active site, when there is
+// one; the extraction's facts come first, the rest is added as the input
+// moves on.
+struct InputMetadata : SiteLimits, ExtractionFacts {
   std::optional<int> frame_limit;
   std::optional<int> explicit_frame_limit;
-  std::optional<double> duration;
   bool site_optimize_mode = false;
   bool pixiv_mode = false;
   std::optional<std::string> site_preset_key;
@@ -45,7 +52,6 @@ struct InputMetadata : SiteLimits {
   std::optional<double> size_limit_mb;
   std::vector<LimitSource> limit_sources;
   std::vector<std::string> binding_limit_labels;
-  bool is_animation_output = false;
   std::string output_format;
 
   // Set after the record was made.

@@ -22,7 +22,7 @@ AnimationLimits site_limits(const char* preset, const char* format) {
   settings.output_format = *output_format_from_name(format);
   const Translator en(Language::en);
   const auto decision = _determine_frame_limit(true, settings, en, nullptr);
-  MetadataInputs inputs;
+  ExtractionFacts inputs;
   inputs.is_animation_output = true;
   return animation_limits_of(_build_metadata(inputs, decision, settings));
 }

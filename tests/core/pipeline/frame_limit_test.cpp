@@ -64,7 +64,7 @@ TEST(FrameLimit, MetadataCarriesTheSiteFields) {
   settings.manual_limits.size_limit = "2.5";
   settings.output_format = OutputFormat::png;
   const auto decision = _determine_frame_limit(false, settings, EN, nullptr);
-  MetadataInputs inputs;
+  ExtractionFacts inputs;
   inputs.paths = {"a.png", "b.png"};
   inputs.extracted = 2;
   inputs.frame_interval = 1;
