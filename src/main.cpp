@@ -1,11 +1,14 @@
-// vistrel: the desktop application.
+// vistrel: the desktop application. `vistrel FILE...` starts with those files in
+// the input list; every start opens a window of its own.
 #include <QApplication>
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/platform/app_identity.h"
 #include "core/platform/platform.h"
 #include "core/settings/app_paths.h"
+#include "gui/app/launch_files.h"
 #include "gui/app/video_frame_extractor.h"
 
 int main(int argc, char** argv) {
@@ -13,13 +16,16 @@ int main(int argc, char** argv) {
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
 
   QApplication application(argc, argv);
-  QApplication::setApplicationName("Vistrel");
+  QApplication::setApplicationName(QString::fromUtf8(vistrel::APP_NAME.data(), vistrel::APP_NAME.size()));
+  // Ties the window to the installed .desktop entry, for its icon and name on Wayland.
+  QGuiApplication::setDesktopFileName(QString::fromUtf8(vistrel::APP_ID.data(), vistrel::APP_ID.size()));
   auto* window = new QMainWindow;
   vistrel::gui::VideoFrameExtractor app(window, vistrel::resolve_app_paths(vistrel::platform::executable_path()));
   // Closing destroys the window, and that ends the program. exit() ends the
   // loop directly; quit() would first ask every window to close again.
   QObject::connect(window, &QObject::destroyed, [] { QCoreApplication::exit(0); });
   window->show();
+  vistrel::gui::open_launch_files(app, QApplication::arguments());
   const int status = QApplication::exec();
 
   // A processing thread may still be running and using the application's
