@@ -6,7 +6,8 @@
 set -euo pipefail
 build=$1
 app_id=$2
-root=$(mktemp -d)
+# Inside the build folder: tests elsewhere count the entries of the system temporary folder.
+root=$(mktemp -d "$build/installed-files.XXXXXX")
 trap 'rm -rf "$root"' EXIT
 
 DESTDIR=$root cmake --install "$build" --prefix /usr >/dev/null
