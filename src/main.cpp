@@ -4,6 +4,7 @@
 #include <QMainWindow>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/platform/app_identity.h"
 #include "core/platform/platform.h"
@@ -12,6 +13,19 @@
 #include "gui/app/video_frame_extractor.h"
 
 int main(int argc, char** argv) {
+  // Answered before any window or display is needed, as other programs do.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::printf("%s %s\n", vistrel::APP_NAME.data(), vistrel::APP_VERSION.data());
+    return 0;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+    std::fputs("Usage: vistrel [FILE]...\n"
+               "Opens the Vistrel window with the given videos, animations, images or folders\n"
+               "in the input list, as if they had been dropped on it.\n"
+               "vistrel-cli does the same work without a window.\n",
+               stdout);
+    return 0;
+  }
   // OpenCV reads this when it first loads its codecs.
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
 
