@@ -4,8 +4,11 @@
 A stack of film frames on a blue tile: the back frames are outlines, the front
 frame holds a small landscape, the still image taken from the moving ones.
 Run from this folder: python3 make_icon.py
+It also writes the sizes of the desktop's icon theme, icons/hicolor/NxN/apps/vistrel.png,
+which the install step puts under the application's desktop name.
 """
 import math
+import os
 import struct
 import zlib
 
@@ -104,3 +107,8 @@ if __name__ == "__main__":
         f.write(dict(pngs)[256])
     with open("app.ico", "wb") as f:
         f.write(ico_bytes(pngs))
+    for size, data in pngs:
+        folder = os.path.join("icons", "hicolor", f"{size}x{size}", "apps")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "vistrel.png"), "wb") as f:
+            f.write(data)

@@ -13,6 +13,7 @@ packages=(
   libcurl4-openssl-dev libzip-dev libsodium-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
+  dpkg-dev desktop-file-utils appstream man-db groff-base
 )
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(ffmpeg webp gifsicle hyperfine time)

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <variant>
 
 #include "core/settings/processing_capture.h"
 #include "core/sites/site_presets.h"
@@ -68,7 +69,8 @@ const std::vector<OwnOption>& own_options() {
          o.settings.input_mode = InputMode::images;
          return std::nullopt;
        }},
-      {{"--lang", "", "ja|en", "language of messages (default: as the application detects it)", {}},
+      {{"--lang", "", "ja|en", "language of messages (default: as the application detects it)",
+        {{"ja", "ja"}, {"en", "en"}}},
        [](CliOptions& o, OptionSettings&, const std::string& v) -> Result {
          o.language = parse_language(v);
          if (!o.language) return "expects ja or en";
@@ -104,34 +106,66 @@ std::vector<Entry> entries() {
   return list;
 }
 
-std::string site_key_list() {
-  std::string keys;
-  for (const auto key : site_preset_keys()) keys += (keys.empty() ? "" : " ") + std::string(key);
-  return keys;
+// The words a value may be: the table's command-line words, else its choices.
+std::vector<std::string> value_words(const Entry& entry) {
+  std::vector<std::string> words;
+  for (const auto& [word, stored] : entry.flag->words) words.emplace_back(word);
+  if (words.empty() && entry.row)
+    if (const auto* choice = std::get_if<ChoiceRule>(&entry.row->rule))
+      for (std::string_view allowed : choice->allowed) words.emplace_back(allowed);
+  return words;
+}
+
+// `text` broken into lines of at most `width` characters at blanks.
+std::string wrapped(std::string_view text, std::size_t width, std::string_view indent) {
+  std::string out;
+  std::string line;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(' ', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view word = text.substr(start, end - start);
+    if (!line.empty() && line.size() + 1 + word.size() > width) {
+      out += std::string(indent) + line + "\n";
+      line.clear();
+    }
+    line += (line.empty() ? "" : " ") + std::string(word);
+    start = end + 1;
+  }
+  if (!line.empty()) out += std::string(indent) + line + "\n";
+  return out;
 }
 
 }  // namespace
 
-std::string usage_text() {
-  std::string text =
-      "Usage: vistrel-cli [OPTIONS] INPUT...\n"
-      "Turns videos and animations into numbered still images or size-fitted GIF/WebP animations.\n"
-      "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for\n"
-      "the videos and animations directly inside it, or for its images with --images.\n"
-      "\n";
+std::vector<OptionDoc> option_docs() {
+  std::vector<OptionDoc> docs;
   for (const Entry& entry : entries()) {
     const CliFlag& flag = *entry.flag;
-    std::string left = "  " + (flag.short_name.empty() ? std::string("    ") : std::string(flag.short_name) + ", ") +
-                       std::string(flag.long_name);
-    if (!flag.value_name.empty()) left += " " + std::string(flag.value_name);
-    constexpr std::size_t help_column = 26;
-    left += left.size() < help_column ? std::string(help_column - left.size(), ' ') : std::string("\n") + std::string(help_column, ' ');
-    text += left + std::string(flag.help) + "\n";
-    if (flag.long_name == "--site") text += std::string(26, ' ') + site_key_list() + "\n";
+    docs.push_back({std::string(flag.long_name), std::string(flag.short_name), std::string(flag.value_name),
+                    std::string(flag.help), value_words(entry)});
   }
-  text +=
-      "\n"
-      "Exit status: 0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C).\n";
+  return docs;
+}
+
+std::string usage_text() {
+  constexpr std::size_t help_column = 26;
+  std::string text = "Usage: vistrel-cli [OPTIONS] INPUT...\n" + std::string(CLI_SUMMARY) + "\n" +
+                     wrapped(CLI_DESCRIPTION, 95, "") + "\nOptions:\n";
+  for (const OptionDoc& doc : option_docs()) {
+    std::string left = "  " + (doc.short_name.empty() ? std::string("    ") : doc.short_name + ", ") + doc.long_name;
+    if (!doc.value_name.empty()) left += " " + doc.value_name;
+    left += left.size() < help_column ? std::string(help_column - left.size(), ' ')
+                                      : "\n" + std::string(help_column, ' ');
+    text += left + doc.help + "\n";
+    // The site keys are too many for the help line: they follow on lines of their own.
+    if (doc.long_name == "--site") {
+      std::string keys;
+      for (const std::string& key : doc.values) keys += (keys.empty() ? "" : " ") + key;
+      text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
+    }
+  }
+  text += "\nExit status: " + std::string(CLI_EXIT_STATUS) + "\n";
   return text;
 }
 
@@ -162,18 +196,21 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
     const auto entry = std::find_if(known.begin(), known.end(), [&](const Entry& e) {
       return e.flag->long_name == arg || (!e.flag->short_name.empty() && e.flag->short_name == arg);
     });
-    if (entry == known.end()) return {std::nullopt, "unknown option " + arguments[i]};
+    if (entry == known.end()) {
+      if (arg.rfind("--", 0) == 0) return {std::nullopt, "unrecognized option '" + arguments[i] + "'"};
+      return {std::nullopt, "invalid option -- '" + arg.substr(1) + "'"};
+    }
     const CliFlag& flag = *entry->flag;
     const std::string name(flag.long_name);
     const bool takes_value = !flag.value_name.empty();
     if (!takes_value) {
-      if (inline_value) return {std::nullopt, "unknown option " + arguments[i]};
+      if (inline_value) return {std::nullopt, "option '" + arg + "' doesn't allow an argument"};
       if (entry->row) set_option_from_text(*entry->row, values, "yes");
       else entry->own->apply(options, values, {});
       continue;
     }
     if (!inline_value) {
-      if (i + 1 >= arguments.size()) return {std::nullopt, name + " needs a value"};
+      if (i + 1 >= arguments.size()) return {std::nullopt, "option '" + arg + "' requires an argument"};
       inline_value = arguments[++i];
     }
     const auto error = entry->row ? set_option_from_text(*entry->row, values, *inline_value)
@@ -181,7 +218,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
     if (error) return {std::nullopt, name + " " + *error};
   }
   if (options.show_help || options.show_version) return {options, {}};
-  if (inputs.empty()) return {std::nullopt, "no input given"};
+  if (inputs.empty()) return {std::nullopt, "missing input operand"};
 
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);
   resolved.output_folder = std::move(options.settings.output_folder);

@@ -28,9 +28,32 @@ struct ParseOutcome {
   std::string error;  // a usage error, when options is absent
 };
 
+// Errors follow the GNU wording ("unrecognized option '--x'"); main() puts
+// the program name before them and the hint to --help after them.
 ParseOutcome parse_command_line(const std::vector<std::string>& arguments);
 
-// --help: the option table's flags and the tool's own, with their help.
+// One option of the command line as --help, the manual page and the shell
+// completion describe it: the option table's rows that have a flag, then the
+// tool's own options. These three are all made from this one list.
+struct OptionDoc {
+  std::string long_name;
+  std::string short_name;  // "-f", or empty
+  std::string value_name;  // empty for a flag
+  std::string help;
+  std::vector<std::string> values;  // the words the value may be, when it is one of a list
+};
+std::vector<OptionDoc> option_docs();
+
+// What the tool does, in the sentences --help and the manual page open with.
+inline constexpr const char* CLI_SUMMARY =
+    "Turns videos and animations into numbered still images or size-fitted GIF/WebP animations.";
+inline constexpr const char* CLI_DESCRIPTION =
+    "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for "
+    "the videos and animations directly inside it, or for its images with --images.";
+inline constexpr const char* CLI_EXIT_STATUS =
+    "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C).";
+
+// --help: the synopsis, then every option with its help.
 std::string usage_text();
 
 }  // namespace vistrel::cli

@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::parse_command_line(arguments);
   if (!parsed.options) {
-    std::fprintf(stderr, "vistrel-cli: %s\nTry 'vistrel-cli --help'.\n", parsed.error.c_str());
+    std::fprintf(stderr, "vistrel-cli: %s\nTry 'vistrel-cli --help' for more information.\n", parsed.error.c_str());
     return 2;
   }
   cli::CliOptions options = *parsed.options;

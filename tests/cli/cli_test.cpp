@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli_inputs.h"
+#include "cli/cli_docs.h"
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
 #include "support/recording_reporter.h"
@@ -101,8 +102,14 @@ TEST_F(Cli, UsageErrorsExitWith2) {
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(r.err.empty());
   }
+  // GNU wording: what is wrong after the program's name, then where to look.
+  EXPECT_EQ(run_cli(dir.path(), {"--bogus", "clip.avi"}).err,
+            "vistrel-cli: unrecognized option '--bogus'\nTry 'vistrel-cli --help' for more information.\n");
   EXPECT_EQ(run_cli(dir.path(), {"--version"}).out, "Vistrel 1.50\n");
-  EXPECT_EQ(run_cli(dir.path(), {"--help"}).status, 0);
+  const auto help = run_cli(dir.path(), {"--help"});
+  EXPECT_EQ(help.status, 0);
+  EXPECT_EQ(help.out.rfind("Usage: vistrel-cli [OPTIONS] INPUT...\n", 0), 0u);
+  EXPECT_TRUE(help.err.empty());
 }
 
 TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
@@ -187,6 +194,44 @@ TEST(CliOptions, ParsesIntoTheRunSettings) {
   EXPECT_EQ(s.manual_limits.size_limit, "2.5");
   EXPECT_EQ(s.video_paths, (std::vector<std::string>{"-odd-name.mp4"}));
   EXPECT_EQ(cli::parse_command_line({"--fps", "51", "a.mp4"}).error, "--fps expects auto or a whole number from 1 to 50");
+}
+
+TEST(CliOptions, UsageErrorsUseTheGnuWording) {
+  const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+      {{"--x", "a.mp4"}, "unrecognized option '--x'"},
+      {{"--x=1", "a.mp4"}, "unrecognized option '--x=1'"},
+      {{"-z", "a.mp4"}, "invalid option -- 'z'"},
+      {{"--dedup=yes", "a.mp4"}, "option '--dedup' doesn't allow an argument"},
+      {{"a.mp4", "--format"}, "option '--format' requires an argument"},
+      {{"a.mp4", "-f"}, "option '-f' requires an argument"},
+      {{"--dedup"}, "missing input operand"},
+  };
+  for (const auto& [arguments, error] : cases) {
+    const auto parsed = cli::parse_command_line(arguments);
+    EXPECT_FALSE(parsed.options) << arguments[0];
+    EXPECT_EQ(parsed.error, error) << arguments[0];
+  }
+}
+
+TEST(CliOptions, HelpAndManualPageDescribeEveryOption) {
+  const std::string help = cli::usage_text();
+  const std::string man = cli::man_page();
+  // roff spells a hyphen "\-".
+  const auto in_roff = [](std::string text) {
+    for (std::size_t at = 0; (at = text.find('-', at)) != std::string::npos; at += 2) text.insert(at, "\\");
+    return text;
+  };
+  for (const cli::OptionDoc& doc : cli::option_docs()) {
+    SCOPED_TRACE(doc.long_name);
+    EXPECT_NE(help.find(doc.long_name), std::string::npos);
+    EXPECT_NE(man.find("\\fB" + in_roff(doc.long_name) + "\\fR"), std::string::npos);
+    if (!doc.short_name.empty()) EXPECT_NE(man.find("\\fB" + in_roff(doc.short_name) + "\\fR, "), std::string::npos);
+    // The option is accepted by the parser under the name the documents give it.
+    std::vector<std::string> arguments{doc.long_name};
+    if (!doc.value_name.empty()) arguments.push_back(doc.values.empty() ? "1" : doc.values.front());
+    arguments.push_back("a.mp4");
+    EXPECT_EQ(cli::parse_command_line(arguments).error.find("option '"), std::string::npos);
+  }
 }
 
 }  // namespace

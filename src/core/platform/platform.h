@@ -17,6 +17,10 @@ std::filesystem::path home_dir();
 // Where per-user settings live when the program's own folder is not writable.
 std::filesystem::path user_config_dir();
 
+// The user's pictures folder (XDG_PICTURES_DIR from user-dirs.dirs, else
+// ~/Pictures when it exists); the home folder when there is none.
+std::filesystem::path user_pictures_dir();
+
 // Expands a leading "~" (or "~user") and environment variables, the way the
 // platform's shell conventions spell them; unknown names stay as written.
 std::string expand_user_and_vars(std::string_view path);

@@ -11,9 +11,11 @@
 #include <atomic>
 #include <cerrno>
 #include <clocale>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <typeinfo>
 #include <system_error>
 #include <thread>
@@ -84,6 +86,48 @@ fs::path user_config_dir() {
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
     return fs::path(xdg) / "vistrel";
   return home_dir() / ".config" / "vistrel";
+}
+
+namespace {
+
+// XDG_PICTURES_DIR from user-dirs.dirs: "$HOME/..." or an absolute path, in
+// double quotes; the value "$HOME/" alone means the user turned it off.
+std::optional<fs::path> xdg_pictures_setting() {
+  fs::path config_home = home_dir() / ".config";
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg && fs::path(xdg).is_absolute()) config_home = xdg;
+  std::FILE* file = std::fopen((config_home / "user-dirs.dirs").c_str(), "r");
+  if (!file) return std::nullopt;
+  std::optional<fs::path> result;
+  char line[4096];
+  constexpr std::string_view key = "XDG_PICTURES_DIR=\"";
+  while (std::fgets(line, sizeof line, file)) {
+    std::string_view text(line);
+    if (!text.starts_with(key)) continue;
+    text.remove_prefix(key.size());
+    const auto quote = text.find('"');
+    if (quote == std::string_view::npos) break;
+    std::string value(text.substr(0, quote));
+    if (value.starts_with("$HOME")) {
+      const std::string rest = value.substr(5);
+      if (rest.empty() || rest == "/") break;
+      if (rest[0] != '/') break;
+      result = home_dir() / rest.substr(1);
+    } else if (value.starts_with("/")) {
+      result = fs::path(value);
+    }
+    break;
+  }
+  std::fclose(file);
+  return result;
+}
+
+}  // namespace
+
+fs::path user_pictures_dir() {
+  if (auto configured = xdg_pictures_setting()) return *configured;
+  const fs::path pictures = home_dir() / "Pictures";
+  std::error_code ec;
+  return fs::is_directory(pictures, ec) ? pictures : home_dir();
 }
 
 std::string expand_user_and_vars(std::string_view path) {

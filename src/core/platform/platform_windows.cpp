@@ -58,6 +58,12 @@ fs::path user_config_dir() {
   return home_dir() / "AppData" / "Roaming" / "Vistrel";
 }
 
+fs::path user_pictures_dir() {
+  const fs::path pictures = home_dir() / "Pictures";
+  std::error_code ec;
+  return fs::is_directory(pictures, ec) ? pictures : home_dir();
+}
+
 std::string expand_user_and_vars(std::string_view path) {
   std::string text(path);
   if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/' || text[1] == '\\'))

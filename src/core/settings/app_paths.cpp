@@ -20,12 +20,16 @@ AppPaths app_paths_in(const fs::path& base_folder) {
 AppPaths resolve_app_paths(const fs::path& executable) {
   const fs::path base = executable.empty() ? fs::current_path() : executable.parent_path();
   AppPaths paths = app_paths_in(base);
-  if (!platform::is_directory_writable(paths.base_folder))
-    paths.settings_path = platform::user_config_dir() / SETTINGS_FILENAME;
   std::error_code ec;
   const fs::path installed_resources = paths.base_folder.parent_path() / "share" / "vistrel";
-  if (!fs::exists(paths.base_folder / "app.ico", ec) && fs::is_directory(installed_resources, ec))
+  const bool installed = !fs::exists(paths.base_folder / "app.ico", ec) && fs::is_directory(installed_resources, ec);
+  if (installed) {
     paths.resource_folder = installed_resources;
+    paths.settings_path = platform::user_config_dir() / SETTINGS_FILENAME;
+    paths.default_output_folder = platform::user_pictures_dir() / APP_NAME;
+  } else if (!platform::is_directory_writable(paths.base_folder)) {
+    paths.settings_path = platform::user_config_dir() / SETTINGS_FILENAME;
+  }
   return paths;
 }
 

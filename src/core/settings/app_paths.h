@@ -12,10 +12,13 @@ struct AppPaths {
   std::filesystem::path resource_folder;        // read-only resources such as app.ico
 };
 
-// settings.ini sits beside the executable; when that folder cannot be written
-// (an installed build), it lives in the per-user configuration folder instead,
-// so that settings still persist. Resources sit beside the executable in a
-// build tree, and in ../share/vistrel when installed.
+// A copy run from its build folder keeps settings.ini and the output folder
+// beside the executable, falling back to the per-user configuration folder
+// when that folder cannot be written. An installed copy (its resources in
+// ../share/vistrel, no app.ico beside it) always uses the per-user folders:
+// $XDG_CONFIG_HOME/vistrel/settings.ini, and outputs in Vistrel inside the
+// user's pictures folder, since the executable's folder (/usr/bin) belongs to
+// the system even when the user can write it.
 AppPaths resolve_app_paths(const std::filesystem::path& executable);
 
 // The same locations for a given base folder, settings.ini inside it; for tests

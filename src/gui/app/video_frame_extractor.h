@@ -60,6 +60,7 @@ class VideoFrameExtractor : public QObject {
   OutputFolderChoice& output_folder_choice() { return *output_folder_; }
   RunController& run_controller() { return *run_; }
   InputListControls& input_controls() { return *input_controls_; }
+  DragAndDrop& drag_and_drop() { return *drag_and_drop_; }
   OptionControls& option_controls() { return *option_controls_; }
   SiteControls& site_controls() { return *site_controls_; }
   OutputResultPane& output_result_pane() { return *output_result_; }

@@ -59,8 +59,12 @@ std::vector<std::string> DragAndDrop::dropped_paths(const QMimeData* data) {
 }
 
 void DragAndDrop::on_drop(const QMimeData* data) {
+  add_paths(dropped_paths(data));
+  set_list_background(Qt::white);
+}
+
+void DragAndDrop::add_paths(const std::vector<std::string>& paths) {
   if (!inputs_.accepts_changes()) {
-    set_list_background(Qt::white);
     reporter_.log_message("log.processing_input_locked", "処理中は入力リストを変更できません。");
     return;
   }
@@ -71,8 +75,7 @@ void DragAndDrop::on_drop(const QMimeData* data) {
       [this](const std::string& folder) { inputs_.set_last_video_dir(path_from_text(folder)); },
       [this](const std::string& folder) { inputs_.set_last_image_dir(path_from_text(folder)); },
   };
-  add_dropped_paths(dropped_paths(data), reporter_, targets);
-  set_list_background(Qt::white);
+  add_dropped_paths(paths, reporter_, targets);
 }
 
 }  // namespace vistrel::gui

@@ -27,6 +27,10 @@ class DragAndDrop {
   void on_drag_enter();
   void on_drag_leave();
   void on_drop(const QMimeData* data);
+  // Adds `paths` under the rules of a drop (folders expanded, media and images
+  // sorted, the input mode chosen, the outcome logged); refused during a run.
+  // Drops and the files the program is started with both come through here.
+  void add_paths(const std::vector<std::string>& paths);
 
   // The paths a drop carries: local files of a URI list, else the text form
   // with braces and quotes.
