@@ -2,7 +2,6 @@
 // fitted over the checkerboard, and animations played, paused and sought.
 #include <QApplication>
 #include <QDialog>
-#include <QElapsedTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -73,7 +72,7 @@ class OutputResultPaneTest : public QObject {
   }
 
  private slots:
-  void aStillIsFittedCentredAndOpensItsFolder() {
+  void aStillIsFittedCentredAndEnablesOpen() {
     AppUnderTest t;
     show(t);
     const auto& w = t.result();
@@ -208,21 +207,27 @@ class OutputResultPaneTest : public QObject {
     AppUnderTest t;
     show(t);
     OutputResultPane& pane = t->output_result_pane();
-    show_result(t, write_file(t, "loop.gif", gif_bytes(3, 30, 20, 20)), 0);
-    // Frames of 200 ms, watched every few ms: each frame is seen, in order,
-    // and after the last one playback goes on with frame 0.
-    std::vector<int> seen;
-    QElapsedTimer clock;
-    clock.start();
-    while (seen.size() < 5 && clock.elapsed() < 10000) {
-      const int shown = pane.shown_frame_index().value_or(-1);
-      if (seen.empty() || seen.back() != shown) seen.push_back(shown);
-      QTest::qWait(5);
-    }
-    QCOMPARE(seen.size(), std::size_t(5));
-    QCOMPARE(seen.front(), 0);
-    for (std::size_t i = 1; i < seen.size(); ++i) QCOMPARE(seen[i], (seen[i - 1] + 1) % 3);
+    const auto& w = t.result();
+    // Frames of 10 s; pause and play step to the next frame at once.
+    show_result(t, write_file(t, "loop.gif", gif_bytes(3, 30, 20, 1000)), 0);
+    auto step = [&] {
+      pane.toggle_output_result_playback();
+      pane.toggle_output_result_playback();
+      return *pane.shown_frame_index();
+    };
+    QCOMPARE(step(), 1);
+    QCOMPARE(step(), 2);
+    QCOMPARE(text_of(w.output_result_frame_label), QString("3/3"));
+    QCOMPARE(step(), 0);  // after the last frame comes the first again
+    QCOMPARE(text_of(w.output_result_frame_label), QString("1/3"));
     QCOMPARE(pane.frame_cache().frame_count(), std::size_t(3));
+    QCOMPARE(step(), 1);  // shown from the cache, which now has it as its most recent
+    QCOMPARE(pane.frame_cache().order().back(), 1);
+
+    // The timer itself moves on, frame by frame, and loops.
+    show_result(t, write_file(t, "fast.gif", gif_bytes(3, 30, 20, 2)), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.shown_frame_index(), std::optional<int>(2), 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(pane.shown_frame_index(), std::optional<int>(0), 5000);
 
     // A new size empties the cache and prepares the shown frame again.
     pane.toggle_output_result_playback();
