@@ -95,6 +95,18 @@ TEST(OutputResultInspection, TwoFrameGifInBothLanguages) {
             "a.gif / GIF / 1.18 MB / 640x360 / 2 frame(s) / 0.1 s");
 }
 
+TEST(OutputResultInspection, AnimatedAndStillWebp) {
+  TempDir dir;
+  const cv::Mat red(30, 40, CV_8UC4, cv::Scalar(0, 0, 255, 255)), blue(30, 40, CV_8UC4, cv::Scalar(255, 0, 0, 255));
+  const auto animated = write_bytes(dir, "a.webp", testing::write_animated_webp({red, blue}, {120, 180}));
+  const auto still = write_bytes(dir, "s.webp", testing::write_still_webp(red));
+  auto size_of = [](const std::filesystem::path& p) { return _format_output_result_size(std::filesystem::file_size(p)); };
+  EXPECT_EQ(_inspect_output_result_file(animated, nullptr, 0, EN).text,
+            "a.webp / WEBP / " + size_of(animated) + " / 40x30 / 2 frame(s) / 0.3 s");
+  EXPECT_EQ(_inspect_output_result_file(still, nullptr, 1, EN).text,
+            "s.webp / WEBP / " + size_of(still) + " / 40x30 / 1 image(s) exported");
+}
+
 TEST(OutputResultInspection, StillsShowTheirCount) {
   TempDir dir;
   const auto path = dir / "clip_0001.jpg";
