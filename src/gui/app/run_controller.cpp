@@ -54,6 +54,7 @@ void RunController::start_extraction() {
   report._set_extraction_controls(ControlState::disabled, ControlState::normal);
   report._set_progress(0.0);
   reporter_.clear_log();
+  reporter_._clear_output_result_preview();
 
   // The processing thread is not waited for when the window closes: the
   // program leaves without running destructors (see main), so the objects it

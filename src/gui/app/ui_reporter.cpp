@@ -3,6 +3,7 @@
 #include <QMessageBox>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <memory>
 
 #include "gui/app/modal.h"
 #include "gui/app/qt_text.h"
@@ -69,6 +70,23 @@ void UiReporter::log_result(std::string_view message, std::optional<std::string_
     cursor.movePosition(QTextCursor::End);
     cursor.insertText(qt_text(line) + QLatin1Char('\n'));
     log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+  });
+}
+
+void UiReporter::show_output_result(const std::filesystem::path& file, const InputMetadata& record,
+                                    int output_count) {
+  std::optional<PreparedOutputResult> prepared = prepare_output_result(file, &record, output_count, translator());
+  if (!prepared) return;
+  // Shared, so that the queue's copyable callback does not copy up to 64 MiB of bytes.
+  auto shared = std::make_shared<PreparedOutputResult>(std::move(*prepared));
+  queue_->_dispatch_ui([this, shared] {
+    if (output_result_display) output_result_display(std::move(*shared));
+  });
+}
+
+void UiReporter::_clear_output_result_preview() {
+  queue_->_dispatch_ui([this] {
+    if (output_result_clear) output_result_clear();
   });
 }
 

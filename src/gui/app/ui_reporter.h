@@ -13,6 +13,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/dispatch/ui_dispatch_queue.h"
+#include "core/preview/output_result_inspection.h"
 #include "gui/app/progress_bar.h"
 
 namespace vistrel::gui {
@@ -60,6 +61,17 @@ class UiReporter : public Reporter {
   std::function<void(const std::filesystem::path&)> intermediate_edit_dialog;
   // Who shows the run's dialogs on the UI thread; the window sets them.
   std::function<void(const std::string&)> completion_dialog;
+
+  // Inspects the file and reads its bytes on the calling (processing)
+  // thread, then hands both to `output_result_display` on the UI thread
+  // without waiting. A missing file changes nothing.
+  void show_output_result(const std::filesystem::path& file, const InputMetadata& record,
+                          int output_count) override;
+  // Empties the output result pane on the UI thread (any thread).
+  void _clear_output_result_preview();
+  // The output result pane's side; the window sets them.
+  std::function<void(PreparedOutputResult)> output_result_display;
+  std::function<void()> output_result_clear;
 
   // Empties the processing log (UI thread).
   void clear_log();

@@ -75,6 +75,10 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   reporter_->intermediate_edit_dialog = [this](const std::filesystem::path& folder) {
     run_->show_intermediate_edit_dialog(path_text(folder));
   };
+  reporter_->output_result_display = [this](PreparedOutputResult prepared) {
+    output_result_->_set_output_result_preview(std::move(prepared));
+  };
+  reporter_->output_result_clear = [this] { output_result_->_clear_output_result_preview(); };
   connect(run_->widgets().extract_button, &QPushButton::clicked, this, [this] { run_->start_extraction(); });
   connect(run_->widgets().stop_button, &QPushButton::clicked, this, [this] { run_->stop_extraction(); });
   add_event_listeners();
@@ -152,6 +156,8 @@ bool VideoFrameExtractor::save_app_settings() const {
 
 void VideoFrameExtractor::on_closing() {
   save_app_settings();
+  // No playback timer may fire into an animation released with the window.
+  if (output_result_) output_result_->_stop_output_result_animation();
   ui_queue_->shutdown();
   ui_queue_->set_window_present(false);
   if (root_) {

@@ -7,6 +7,7 @@
 #include "gui/app/layout_parts.h"
 #include "gui/app/qt_text.h"
 #include "gui/preview/output_result_pane.h"
+#include "gui/preview/output_result_seek_slider.h"
 
 namespace vistrel::gui {
 
@@ -24,6 +25,7 @@ QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
 
   auto* canvas = new OutputResultCanvas(group);
   canvas->setObjectName("output_result_canvas");
+  canvas->on_resized = [this] { _redraw_output_result_preview(); };
   grid->addWidget(canvas, 0, 0, 1, 2);
   w.output_result_canvas = canvas;
 
@@ -32,11 +34,15 @@ QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
   auto* row = layout::hbox(controls);
   auto* play = layout::button(controls, text_of(tr, "button.output_result_pause", "停止"), 8,
                               "output_result_play_button");
+  QObject::connect(play, &QPushButton::clicked, play, [this] { toggle_output_result_playback(); });
   row->addWidget(play);
-  auto* seek = new QSlider(Qt::Horizontal, controls);
+  auto* seek = new OutputResultSeekSlider(controls);
   seek->setObjectName("output_result_seek_scale");
   seek->setRange(0, 0);
   bind_slider(seek, values_.output_result_seek_var);
+  seek->on_press = [this] { _on_output_result_seek_press(); };
+  seek->on_release = [this] { _on_output_result_seek_release(); };
+  values_.output_result_seek_var.observe([this] { _on_output_result_seek_drag(); });
   row->addWidget(seek, 1);
   const std::string no_position =
       tr.tr("label.output_result_frame_position", "{current}/{total}", {{"current", 0}, {"total", 0}});
