@@ -11,7 +11,7 @@ packages=(
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
   libgif-dev libwebp-dev libimagequant-dev
   libcurl4-openssl-dev libzip-dev libsodium-dev
-  nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev
+  nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev g++-mingw-w64-x86-64
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream man-db groff-base
 )

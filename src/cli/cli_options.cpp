@@ -82,6 +82,9 @@ const std::vector<OwnOption>& own_options() {
        [](CliOptions& o, OptionSettings&, const std::string&) -> Result { return o.quiet = true, std::nullopt; }},
       {{"--no-progress", "", "", "no progress bar", {}},
        [](CliOptions& o, OptionSettings&, const std::string&) -> Result { return o.progress = false, std::nullopt; }},
+      {{"--check-update", "", "", "ask the update service once for a newer version, whenever the last check was, "
+                                  "and print the status (with --json the whole result)", {}},
+       [](CliOptions& o, OptionSettings&, const std::string&) -> Result { return o.check_update = true, std::nullopt; }},
       {{"--version", "", "", "print the version", {}},
        [](CliOptions& o, OptionSettings&, const std::string&) -> Result { return o.show_version = true, std::nullopt; }},
       {{"--help", "-h", "", "print this help", {}},
@@ -217,7 +220,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
                                   : entry->own->apply(options, values, *inline_value);
     if (error) return {std::nullopt, name + " " + *error};
   }
-  if (options.show_help || options.show_version) return {options, {}};
+  if (options.show_help || options.show_version || options.check_update) return {options, {}};
   if (inputs.empty()) return {std::nullopt, "missing input operand"};
 
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);

@@ -21,6 +21,7 @@ struct CliOptions {
   bool pause = false;
   bool show_help = false;
   bool show_version = false;
+  bool check_update = false;  // an action: ask the update service once, then end
 };
 
 struct ParseOutcome {
@@ -51,7 +52,8 @@ inline constexpr const char* CLI_DESCRIPTION =
     "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for "
     "the videos and animations directly inside it, or for its images with --images.";
 inline constexpr const char* CLI_EXIT_STATUS =
-    "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C).";
+    "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C). "
+    "With --check-update: 0 when the check ran or was not due, 1 when it failed.";
 
 // --help: the synopsis, then every option with its help.
 std::string usage_text();

@@ -11,6 +11,7 @@
 #include "cli/cli_options.h"
 #include "cli/json_summary.h"
 #include "cli/terminal_reporter.h"
+#include "cli/update_check.h"
 #include "core/pipeline/run.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/app_identity.h"
@@ -62,6 +63,12 @@ int main(int argc, char** argv) {
   if (options.show_version) {
     std::printf("%s %s\n", APP_NAME.data(), APP_VERSION.data());
     return 0;
+  }
+
+  if (options.check_update) {
+    update::UpdateCheckerParams params;
+    params.settings_file = resolve_app_paths(platform::executable_path()).settings_path;
+    return cli::run_update_check(std::move(params), options.json, std::cout, std::cerr);
   }
 
   const Language language = options.language.value_or(application_language());

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vistrel::platform {
 
@@ -71,5 +72,41 @@ bool uses_windows_font_families();
 int termination_request_fd();
 // Reads away pending termination requests from termination_request_fd().
 void acknowledge_termination_request();
+
+// --- Updates -----------------------------------------------------------------
+
+// The folder that holds the program's downloaded updates' cache: under
+// LOCALAPPDATA (else APPDATA, else the temporary folder) as "Vistrel" on
+// Windows; under $XDG_CACHE_HOME (else ~/.cache) as "vistrel" elsewhere.
+std::filesystem::path update_cache_app_dir();
+
+// True where the program can replace its own installation (Windows, through
+// the applier script); elsewhere the package manager does that.
+bool auto_update_supported();
+// True when the running program is the distributed executable, not a copy run
+// from a build folder (a folder that holds CMakeCache.txt).
+bool is_distributed_executable();
+
+// The full path of `name` found on the program search path; nothing when absent.
+std::optional<std::filesystem::path> find_on_search_path(std::string_view name);
+
+// Starts `program` with `arguments` as a process of its own, without a
+// console window and without waiting for it, in `working_dir`. The arguments
+// are passed as they are: no shell sees them. False, with `error`, when the
+// process could not be started.
+bool start_detached_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
+                            const std::filesystem::path& working_dir, std::string* error = nullptr);
+
+int current_process_id();
+
+// Creates `path` with `content` only if no file of that name exists; false
+// (with `error`) when it exists or cannot be made. Two processes racing for
+// the same name never both succeed.
+bool create_file_exclusively(const std::filesystem::path& path, std::string_view content,
+                             std::string* error = nullptr);
+
+// Bytes in Windows code page 932 (Shift_JIS as Windows extends it) as UTF-8;
+// nothing when they are not valid in that code page.
+std::optional<std::string> decode_code_page_932(std::string_view bytes);
 
 }  // namespace vistrel::platform

@@ -1,6 +1,7 @@
 // POSIX side of the platform layer (Linux, macOS).
 #include <cxxabi.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <pwd.h>
 #include <signal.h>
 #include <spawn.h>
@@ -17,6 +18,7 @@
 #include <memory>
 #include <optional>
 #include <typeinfo>
+#include <vector>
 #include <system_error>
 #include <thread>
 
@@ -253,15 +255,17 @@ std::string current_locale_name() {
   return {};
 }
 
-bool open_in_file_manager(const fs::path& folder, std::string* error) {
-#ifdef __APPLE__
-  const char* opener = "open";
-#else
-  const char* opener = "xdg-open";
-#endif
-  std::string program = opener;
-  std::string argument = folder.string();
-  char* argv[] = {program.data(), argument.data(), nullptr};
+namespace {
+
+// Starts `program` (looked up on PATH when it has no slash) in a session of
+// its own and collects its exit in the background.
+bool spawn_detached(const std::string& program, const std::vector<std::string>& arguments,
+                    const fs::path* working_dir, std::string* error) {
+  std::vector<std::string> owned{program};
+  owned.insert(owned.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& argument : owned) argv.push_back(argument.data());
+  argv.push_back(nullptr);
 
   SpawnAttributes attributes;
   if (!attributes.ok()) {
@@ -282,8 +286,18 @@ bool open_in_file_manager(const fs::path& folder, std::string* error) {
 #endif
   ::posix_spawnattr_setflags(attributes.get(), flags);
 
+  // The child changes folder itself: a failed chdir must fail the start, not
+  // run the program somewhere else.
+  posix_spawn_file_actions_t actions;
+  ::posix_spawn_file_actions_init(&actions);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || (__GLIBC__ == 2 && __GLIBC_MINOR__ >= 29))
+  if (working_dir) ::posix_spawn_file_actions_addchdir_np(&actions, working_dir->c_str());
+#else
+  (void)working_dir;
+#endif
   pid_t pid = 0;
-  const int result = ::posix_spawnp(&pid, program.c_str(), nullptr, attributes.get(), argv, environ);
+  const int result = ::posix_spawnp(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ);
+  ::posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {
     if (error) *error = program + ": " + errno_text(result);
     return false;
@@ -295,6 +309,92 @@ bool open_in_file_manager(const fs::path& folder, std::string* error) {
     }
   }).detach();
   return true;
+}
+
+}  // namespace
+
+bool open_in_file_manager(const fs::path& folder, std::string* error) {
+#ifdef __APPLE__
+  const char* opener = "open";
+#else
+  const char* opener = "xdg-open";
+#endif
+  return spawn_detached(opener, {folder.string()}, nullptr, error);
+}
+
+bool start_detached_process(const fs::path& program, const std::vector<std::string>& arguments,
+                            const fs::path& working_dir, std::string* error) {
+  return spawn_detached(program.string(), arguments, working_dir.empty() ? nullptr : &working_dir, error);
+}
+
+fs::path update_cache_app_dir() {
+  if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && *xdg && fs::path(xdg).is_absolute())
+    return fs::path(xdg) / "vistrel";
+  return home_dir() / ".cache" / "vistrel";
+}
+
+bool auto_update_supported() { return false; }
+
+bool is_distributed_executable() {
+  const fs::path exe = executable_path();
+  std::error_code ec;
+  return !exe.empty() && !fs::exists(exe.parent_path() / "CMakeCache.txt", ec);
+}
+
+std::optional<fs::path> find_on_search_path(std::string_view name) {
+  if (name.find('/') != std::string_view::npos) return std::nullopt;
+  const char* path = std::getenv("PATH");
+  if (!path) return std::nullopt;
+  std::string_view rest(path);
+  while (true) {
+    const auto colon = rest.find(':');
+    const std::string_view dir = rest.substr(0, colon);
+    if (!dir.empty()) {
+      const fs::path candidate = fs::path(std::string(dir)) / std::string(name);
+      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return std::nullopt;
+}
+
+int current_process_id() { return static_cast<int>(::getpid()); }
+
+bool create_file_exclusively(const fs::path& path, std::string_view content, std::string* error) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    if (error) *error = errno_text(errno);
+    return false;
+  }
+  bool ok = true;
+  while (!content.empty()) {
+    const ssize_t n = ::write(fd, content.data(), content.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ok = false;
+      if (error) *error = errno_text(errno);
+      break;
+    }
+    content.remove_prefix(static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return ok;
+}
+
+std::optional<std::string> decode_code_page_932(std::string_view bytes) {
+  iconv_t converter = ::iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+  std::string out(bytes.size() * 3 + 4, '\0');
+  char* in_ptr = const_cast<char*>(bytes.data());
+  std::size_t in_left = bytes.size();
+  char* out_ptr = out.data();
+  std::size_t out_left = out.size();
+  const std::size_t converted = ::iconv(converter, &in_ptr, &in_left, &out_ptr, &out_left);
+  ::iconv_close(converter);
+  if (converted == static_cast<std::size_t>(-1) || in_left != 0) return std::nullopt;
+  out.resize(out.size() - out_left);
+  return out;
 }
 
 std::string normcase(std::string_view path) { return std::string(path); }

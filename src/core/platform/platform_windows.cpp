@@ -7,7 +7,9 @@
 #include <clocale>
 #include <cstdlib>
 #include <fstream>
+#include <system_error>
 #include <typeinfo>
+#include <vector>
 
 #include "core/platform/platform.h"
 
@@ -67,7 +69,7 @@ fs::path user_pictures_dir() {
 std::string expand_user_and_vars(std::string_view path) {
   std::string text(path);
   if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/' || text[1] == '\\'))
-    text = home_dir().u8string() + text.substr(1);
+    text = home_dir().string() + text.substr(1);
   std::string out;
   for (std::size_t i = 0; i < text.size();) {
     const char c = text[i];
@@ -196,5 +198,108 @@ bool uses_windows_font_families() { return true; }
 
 int termination_request_fd() { return -1; }
 void acknowledge_termination_request() {}
+
+namespace {
+
+// One argument quoted the way CommandLineToArgvW splits it back: backslashes
+// are literal except before a quote, where they and the quote are escaped.
+std::wstring quote_argument(const std::wstring& argument) {
+  if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) return argument;
+  std::wstring out = L"\"";
+  std::size_t backslashes = 0;
+  for (wchar_t c : argument) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
+    else out.append(backslashes, L'\\');
+    backslashes = 0;
+    out += c;
+  }
+  out.append(backslashes * 2, L'\\');
+  out += L'"';
+  return out;
+}
+
+}  // namespace
+
+fs::path update_cache_app_dir() {
+  for (const char* variable : {"LOCALAPPDATA", "APPDATA"})
+    if (auto value = env_text(variable); !value.empty()) return fs::path(widen(value)) / "Vistrel";
+  std::error_code ec;
+  return fs::temp_directory_path(ec) / "Vistrel";
+}
+
+bool auto_update_supported() { return true; }
+
+bool is_distributed_executable() {
+  const fs::path exe = executable_path();
+  std::error_code ec;
+  return !exe.empty() && !fs::exists(exe.parent_path() / "CMakeCache.txt", ec);
+}
+
+std::optional<fs::path> find_on_search_path(std::string_view name) {
+  const std::wstring wide = widen(name);
+  const DWORD needed = SearchPathW(nullptr, wide.c_str(), nullptr, 0, nullptr, nullptr);
+  if (needed == 0) return std::nullopt;
+  std::wstring buffer(needed, L'\0');
+  const DWORD n = SearchPathW(nullptr, wide.c_str(), nullptr, needed, buffer.data(), nullptr);
+  if (n == 0 || n >= needed) return std::nullopt;
+  buffer.resize(n);
+  return fs::path(buffer);
+}
+
+bool start_detached_process(const fs::path& program, const std::vector<std::string>& arguments,
+                            const fs::path& working_dir, std::string* error) {
+  std::wstring command_line = quote_argument(program.wstring());
+  for (const std::string& argument : arguments) command_line += L" " + quote_argument(widen(argument));
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  // CreateProcessW may write into the command line, so it gets its own buffer.
+  std::vector<wchar_t> writable(command_line.begin(), command_line.end());
+  writable.push_back(L'\0');
+  const BOOL started = CreateProcessW(program.c_str(), writable.data(), nullptr, nullptr, FALSE,
+                                      CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT,
+                                      nullptr, working_dir.empty() ? nullptr : working_dir.c_str(), &startup,
+                                      &process);
+  if (!started) {
+    if (error) *error = last_error_text();
+    return false;
+  }
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
+
+bool create_file_exclusively(const fs::path& path, std::string_view content, std::string* error) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (error) *error = last_error_text();
+    return false;
+  }
+  DWORD written = 0;
+  const bool ok = WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
+                  written == content.size();
+  if (!ok && error) *error = last_error_text();
+  CloseHandle(handle);
+  return ok;
+}
+
+std::optional<std::string> decode_code_page_932(std::string_view bytes) {
+  if (bytes.empty()) return std::string();
+  const int size = static_cast<int>(bytes.size());
+  const int n = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring wide(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes.data(), size, wide.data(), n);
+  const int m = WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(m), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), n, out.data(), m, nullptr, nullptr);
+  return out;
+}
 
 }  // namespace vistrel::platform

@@ -57,6 +57,11 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
 
   option_values_ = std::make_unique<OptionValues>(loaded, language_);
   reporter_ = std::make_unique<UiReporter>(translator_, ui_queue_);
+  update::UpdateCheckerParams update_params;
+  update_params.settings_file = settings_path_;
+  update_notifier_ = std::make_unique<UpdateNotifier>(root_, translator_, fonts_, ui_queue_, *reporter_,
+                                                      [this] { return run_active(); }, [this] { on_closing(); },
+                                                      std::move(update_params));
   run_ = std::make_unique<RunController>(root_, translator_, fonts_, ui_queue_, *reporter_, *option_values_,
                                          *input_list_, *output_folder_,
                                          [this] { return controls_usable_during_run(); });
@@ -87,6 +92,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   center_window();
   option_controls_->update_interval_info();
   _process_ui_queue();
+  update_notifier_->schedule_update_check();
   root_->installEventFilter(this);
   watch_termination_requests();
 }

@@ -29,6 +29,7 @@
 #include "gui/options/option_controls.h"
 #include "gui/options/site_controls.h"
 #include "gui/preview/output_result_pane.h"
+#include "gui/update/update_notifier.h"
 
 namespace vistrel::gui {
 
@@ -64,6 +65,7 @@ class VideoFrameExtractor : public QObject {
   OptionControls& option_controls() { return *option_controls_; }
   SiteControls& site_controls() { return *site_controls_; }
   OutputResultPane& output_result_pane() { return *output_result_; }
+  UpdateNotifier& update_notifier() { return *update_notifier_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -95,6 +97,7 @@ class VideoFrameExtractor : public QObject {
   std::unique_ptr<OptionValues> option_values_;
   std::unique_ptr<UiReporter> reporter_;
   std::unique_ptr<RunController> run_;
+  std::unique_ptr<UpdateNotifier> update_notifier_;
 
   // The sections' parts, each with its own widgets.
   std::unique_ptr<SiteControls> site_controls_;

@@ -1,0 +1,43 @@
+#include "cli/update_check.h"
+
+#include <ostream>
+
+namespace vistrel::cli {
+
+nlohmann::json check_result_json(const update::CheckResult& result) {
+  nlohmann::json record = {{"status", update::status_name(result.status)},
+                           {"has_update", result.has_update},
+                           {"should_show", result.should_show},
+                           {"checked", result.checked}};
+  if (result.error) record["error"] = *result.error;
+  if (result.status == update::CheckStatus::update_available) {
+    record["version"] = result.version;
+    record["release_date"] = result.release_date;
+    record["download_url"] = result.download_url;
+    record["release_notes"] = result.release_notes;
+    record["size"] = result.size;
+    record["sha256"] = result.sha256;
+  }
+  return record;
+}
+
+int run_update_check(update::UpdateCheckerParams params, bool json, std::ostream& out, std::ostream& err) {
+  update::UpdateChecker checker(std::move(params));
+  const update::CheckResult result = checker.check_for_updates(true);
+  if (json) {
+    out << check_result_json(result).dump(2) << std::endl;
+  } else {
+    out << update::status_name(result.status) << "\n";
+    if (result.status == update::CheckStatus::update_available) {
+      out << "version: " << result.version << "\n";
+      if (!result.release_date.empty()) out << "release date: " << result.release_date << "\n";
+      if (!result.download_url.empty()) out << "download page: " << result.download_url << "\n";
+    }
+  }
+  if (result.error) err << "vistrel-cli: " << *result.error << "\n";
+  const bool failed =
+      result.status == update::CheckStatus::fetch_failed || result.status == update::CheckStatus::invalid_payload;
+  return failed ? 1 : 0;
+}
+
+}  // namespace vistrel::cli
