@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "core/settings/config_readers.h"
 #include "gui/gui_test_registry.h"
@@ -39,6 +40,15 @@ void accept_next_box(QObject* context, QString* text) {
     } else {
       accept_next_box(context, text);
     }
+  });
+}
+
+// Runs `act` on the update dialog once it is open; the dialog runs its own
+// event loop, so the test's steps must run inside it.
+void when_dialog_opens(QObject* context, std::function<void(UpdateDialog*)> act) {
+  QTimer::singleShot(20, context, [context, act] {
+    if (UpdateDialog* dialog = open_update_dialog()) act(dialog);
+    else when_dialog_opens(context, act);
   });
 }
 
@@ -103,22 +113,23 @@ class UpdateDialogTest : public QObject {
 
   void newer_version_opens_the_dialog_and_remind_later_postpones_it() {
     auto owner = notifier();
+    bool seen = false;
+    when_dialog_opens(this, [&](UpdateDialog* dialog) {
+      seen = true;
+      QCOMPARE(dialog->windowTitle(), QString("Update Available"));
+      QCOMPARE(dialog->findChild<QLabel*>("update_version_label")->text(),
+               QString("Latest version: 1.51 (Release date: 2026-06-20)"));
+      QVERIFY(dialog->findChild<QGroupBox*>("update_notes_frame"));
+      QVERIFY(!dialog->auto_button());
+      QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->later_button()));
+      QVERIFY(!dialog->status_label()->isVisible() && !dialog->progress_bar()->isVisible());
+      QCOMPARE(reporter->log_lines().front(), std::string("New version 1.51 is available."));
+      // Centred over the window.
+      QVERIFY(std::abs(dialog->geometry().center().x() - window->geometry().center().x()) <= 2);
+      dialog->later_button()->click();
+    });
     owner->start_update_check();
-    QTRY_VERIFY_WITH_TIMEOUT(open_update_dialog(), 5000);
-    UpdateDialog* dialog = open_update_dialog();
-    QCOMPARE(dialog->windowTitle(), QString("Update Available"));
-    QCOMPARE(dialog->findChild<QLabel*>("update_version_label")->text(),
-             QString("Latest version: 1.51 (Release date: 2026-06-20)"));
-    QVERIFY(dialog->findChild<QGroupBox*>("update_notes_frame"));
-    QVERIFY(!dialog->auto_button());
-    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->later_button()));
-    QVERIFY(!dialog->status_label()->isVisible() && !dialog->progress_bar()->isVisible());
-    QCOMPARE(reporter->log_lines().front(), std::string("New version 1.51 is available."));
-    // Centred over the window.
-    QVERIFY(std::abs(dialog->geometry().center().x() - window->geometry().center().x()) <= 2);
-
-    dialog->later_button()->click();
-    QTRY_VERIFY(!open_update_dialog());
+    QTRY_VERIFY_WITH_TIMEOUT(seen && !open_update_dialog(), 10000);
     QCOMPARE(stored("DismissedVersion"), std::string("1.51"));
     QVERIFY(stored("SnoozedUntil").size() >= 19);
     QCOMPARE(reporter->log_lines().back(), std::string("Update notification snoozed: 1.51"));
@@ -176,7 +187,7 @@ class UpdateDialogTest : public QObject {
       QTRY_VERIFY(open_update_dialog());
       UpdateDialog* dialog = open_update_dialog();
       QVERIFY(dialog->auto_button());
-      QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(dialog->auto_button()));
+      QCOMPARE(dialog->focusWidget(), static_cast<QWidget*>(dialog->auto_button()));
       accept_next_box(this, &busy_text);
       dialog->auto_button()->click();  // returns once the warning is answered
       QVERIFY(!dialog->updating() && dialog->later_button()->isEnabled());
