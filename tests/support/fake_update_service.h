@@ -40,6 +40,7 @@ class FakeUpdateService {
     });
     server_->Post("/api/vistrel/update", [this](const httplib::Request& req, httplib::Response& res) {
       record(req);
+      if (update_redirect) return res.set_redirect(*update_redirect, 307);
       res.status = update_status;
       res.set_content(update_body ? *update_body : default_update_body().dump(), "application/json");
     });
@@ -90,6 +91,7 @@ class FakeUpdateService {
   // The download request.
   int update_status = 200;
   std::optional<std::string> update_body;
+  std::optional<std::string> update_redirect;  // a 307 to this address instead
   // The archive.
   std::string archive;
   std::string archive_sha256;

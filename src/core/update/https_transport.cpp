@@ -158,7 +158,7 @@ long perform(const HttpRequest& request, Transfer& transfer, const TransportOpti
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
   const bool https = request.url.size() >= 8 && iequals(std::string_view(request.url).substr(0, 8), "https://");
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, https ? "https" : "http");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, request.carries_secret ? 0L : 1L);
   curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
   curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
   curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);

@@ -45,6 +45,9 @@ struct HttpRequest {
   std::string url;
   std::vector<std::string> headers;  // "Name: value"
   std::string body;
+  // A request whose headers carry a secret: a redirect would send them on
+  // to wherever it points, so it is not followed and ends the request.
+  bool carries_secret = false;
 };
 
 // What a streamed reply does with its parts. `on_response` sees the status

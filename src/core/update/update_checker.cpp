@@ -197,7 +197,8 @@ nlohmann::json UpdateChecker::_request_update_info() {
                                      update_url_,
                                      {"User-Agent: " + user_agent(), std::string(UPDATE_TOKEN_HEADER) + ": " + update_token_,
                                       "Content-Type: application/json"},
-                                     body.dump()},
+                                     body.dump(),
+                                     /*carries_secret=*/true},
                          transport_);
   } catch (const TransportError& error) {
     throw UpdateError(std::string(INFO_FAILED) + "\n" + error.what());

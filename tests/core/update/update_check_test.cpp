@@ -262,6 +262,21 @@ TEST_F(UpdateCheck, DownloadRequestFailuresHaveTheirTexts) {
   }
 }
 
+// The download request carries the token in a header; a redirect would hand
+// it to whatever address the redirect names, so none is followed.
+TEST_F(UpdateCheck, TheTokenNeverFollowsARedirect) {
+  FakeUpdateService elsewhere;
+  service.update_redirect = elsewhere.update_url();
+  UpdateChecker checker(params());
+  try {
+    checker._request_update_info();
+    ADD_FAILURE() << "a redirect was taken for an answer";
+  } catch (const UpdateError& error) {
+    EXPECT_EQ(std::string(error.what()).rfind("アップデート情報の取得に失敗しました。\nHTTP 307", 0), 0u) << error.what();
+  }
+  EXPECT_TRUE(elsewhere.requests().empty());
+}
+
 TEST_F(UpdateCheck, OnlyHttpsOrLoopbackAddressesAreRequested) {
   EXPECT_TRUE(is_allowed_update_address("https://updates.example.org/api"));
   EXPECT_TRUE(is_allowed_update_address("http://127.0.0.1:8080/x"));
