@@ -168,8 +168,7 @@ std::string create_input_folder(RunContext& context, const std::string& preferre
   Reporter& reporter = context.reporter;
   const std::string expected = preferred_name.empty() ? std::string("output") : preferred_name;
   auto [folder, folder_name] =
-      _resolve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
-  fs::create_directories(folder);
+      _reserve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
   context.final_output_path = folder;
   if (folder_name != expected)
     reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",

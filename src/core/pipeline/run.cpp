@@ -2,6 +2,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/pipeline/image_sequence.h"
+#include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
@@ -59,6 +60,10 @@ RunSummary process_all_videos(RunContext& context) {
 
     context.final_output_path.clear();
     const ProcessResult result = process_item(context, items[i], image_sequence);
+    // The input's folder was made by this run; one it left empty (a failure,
+    // a stop before the first frame) would only look like output and push the
+    // next run of the same input to a suffixed name.
+    if (remove_if_empty(context.final_output_path)) context.final_output_path.clear();
     InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt};
     const std::string key =
         image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();

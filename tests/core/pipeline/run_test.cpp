@@ -2,7 +2,10 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <thread>
 
 #include "core/crop/manual_crop_assignments.h"
 #include "core/pipeline/output_directory.h"
@@ -56,6 +59,41 @@ TEST_F(ProcessingRun, FolderNamesSkipEveryTakenName) {
   EXPECT_EQ(_resolve_output_directory(dir / "base", "clip").second, "clip_2");
   EXPECT_EQ(_resolve_output_directory(dir / "base", "").second, "output");
   EXPECT_EQ(_resolve_output_directory(dir / "base", "new").first, dir / "base" / "new");
+}
+
+// Runs that start together on inputs of one name must never share a folder:
+// every reservation owns a folder of its own.
+TEST_F(ProcessingRun, RacingReservationsGetDistinctFolders) {
+  constexpr int kRunners = 8;
+  for (int round = 0; round < 20; ++round) {
+    const fs::path base = dir / ("race" + std::to_string(round));
+    std::vector<std::string> names(kRunners);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> runners;
+    for (int r = 0; r < kRunners; ++r)
+      runners.emplace_back([&, r] {
+        ++ready;
+        while (ready.load() < kRunners) std::this_thread::yield();
+        names[r] = _reserve_output_directory(base, "clip").second;
+      });
+    for (auto& t : runners) t.join();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "round " << round;
+    for (const auto& name : names) EXPECT_TRUE(fs::is_directory(base / name)) << name;
+  }
+}
+
+TEST_F(ProcessingRun, AFailedInputLeavesNoEmptyFolderButKeepsOneThatWasThere) {
+  testing::write_file(dir / "bad.mp4", "not a video");
+  fs::create_directories(dir / "out" / "keep");
+  settings.video_paths = {(dir / "bad.mp4").string(), (dir / "bad.mp4").string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.failed, 2);
+  EXPECT_FALSE(fs::exists(dir / "out" / "bad"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "bad_1"));
+  EXPECT_TRUE(fs::is_directory(dir / "out" / "keep"));
+  EXPECT_EQ(summary.outcomes[0].output_folder, "");
 }
 
 TEST_F(ProcessingRun, AFailedInputIsCountedAndTheRunGoesOn) {
