@@ -128,6 +128,8 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.limit_summary", "Frame limit: {summary} → applied {limit} frame(s)."},
     {"log.limit_reached_stop", "{label}: reached {limit} frame(s); stopping processing."},
     {"log.output_directory", "Output folder: {path}"},
+    {"log.settings_unreadable_kept",
+     "settings.ini could not be read, so the default settings are used. The original file was kept as {path}."},
     {"log.folder_name_adjusted", "Existing folder detected. Saving into '{folder}'."},
     {"log.image_sequence_start", "Creating animation from {count} image(s)."},
     {"log.image_sequence_prepared", "Prepared {count} image(s) for animation."},
