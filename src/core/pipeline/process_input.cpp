@@ -184,6 +184,17 @@ bool is_gif_or_webp(const std::string& path) {
 
 ProcessResult process_one_video(RunContext& context, const std::string& input_path) {
   try {
+    // A pipe, device or socket would block the decoder's open for ever, and a
+    // missing file deserves its own message rather than "could not open".
+    const fs::path path = path_from_text(input_path);
+    const fs::file_status status = fs::status(path);  // throws for a loop or a folder it may not enter
+    if (status.type() == fs::file_type::not_found)
+      throw fs::filesystem_error("input", path, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!fs::is_regular_file(status)) {
+      context.reporter.log_message("log.error_not_regular_file",
+                                   "エラー: '{path}' は通常のファイルではないため読み込めません。", {{"path", input_path}});
+      return _process_failure("not a regular file");
+    }
     return process_steps(context, input_path);
   } catch (...) {
     return report_error(context, input_path, std::current_exception());

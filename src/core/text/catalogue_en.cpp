@@ -128,6 +128,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.limit_summary", "Frame limit: {summary} → applied {limit} frame(s)."},
     {"log.limit_reached_stop", "{label}: reached {limit} frame(s); stopping processing."},
     {"log.output_directory", "Output folder: {path}"},
+    {"log.error_not_regular_file", "Error: '{path}' is not a regular file and cannot be read."},
     {"log.settings_unreadable_kept",
      "settings.ini could not be read, so the default settings are used. The original file was kept as {path}."},
     {"log.folder_name_adjusted", "Existing folder detected. Saving into '{folder}'."},

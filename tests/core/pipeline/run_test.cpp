@@ -1,10 +1,15 @@
 #include "core/pipeline/run.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <csignal>
+#include <cstring>
 #include <thread>
 
 #include "core/crop/manual_crop_assignments.h"
@@ -122,6 +127,43 @@ TEST_F(ProcessingRun, ErrorsBecomeALogLineABoxAndAFailure) {
   const auto boxes = reporter.of_kind(ReportEvent::Kind::box_error);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].key, "msg.system_error_title|msg.system_error_body");
+}
+
+// Inputs that are not plain files fail at once with a line that says why;
+// a pipe would otherwise block the decoder's open for ever.
+TEST_F(ProcessingRun, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.gif").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "sock.webm").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(dir / "loop_b.mp4", dir / "loop_a.mp4");
+  fs::create_symlink(dir / "loop_a.mp4", dir / "loop_b.mp4");
+  struct Case {
+    std::string path;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {(dir / "pipe.mp4").string(), "log.error_not_regular_file"},
+      {(dir / "pipe.gif").string(), "log.error_not_regular_file"},
+      {socket_path, "log.error_not_regular_file"},
+      {"/dev/null", "log.error_not_regular_file"},
+      {(dir / "missing.mp4").string(), "log.error_file_not_found"},
+      {(dir / "loop_a.mp4").string(), "log.error_system"},
+  };
+  for (const auto& c : cases) {
+    reporter.clear();
+    settings.video_paths = {c.path};
+    auto context = make_context();
+    const RunSummary summary = process_all_videos(context);
+    EXPECT_EQ(summary.failed, 1) << c.path;
+    EXPECT_TRUE(reporter.logged(c.logged)) << c.path;
+  }
+  ::close(sock);
 }
 
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
