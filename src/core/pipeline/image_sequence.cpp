@@ -52,6 +52,10 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
                        {{"count", static_cast<long long>(images.size())}});
 
   std::optional<InputMetadata> prepared = _prepare_image_sequence_frames(context, images);
+  if (prepared && prepared->write_errors) {
+    context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
+    return _write_error_failure(reporter);
+  }
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
   InputMetadata& record = context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
   record.output_format = format;

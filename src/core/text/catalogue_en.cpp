@@ -128,6 +128,11 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.limit_summary", "Frame limit: {summary} → applied {limit} frame(s)."},
     {"log.limit_reached_stop", "{label}: reached {limit} frame(s); stopping processing."},
     {"log.output_directory", "Output folder: {path}"},
+    {"log.site_originals_restored", "The original stills were put back."},
+    {"log.site_backup_kept", "Not every original still could be put back. The originals are kept in {path}."},
+    {"log.input_stopped_write_error",
+     "Processing of this input stopped because a file could not be written. Check the free space and permissions "
+     "of the output folder."},
     {"log.error_not_regular_file", "Error: '{path}' is not a regular file and cannot be read."},
     {"log.settings_unreadable_kept",
      "settings.ini could not be read, so the default settings are used. The original file was kept as {path}."},
