@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli_inputs.h"
+#include "cli/cli_runner.h"
 #include "cli/cli_docs.h"
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
@@ -20,42 +21,10 @@
 namespace vistrel {
 namespace {
 
+using testing::CliResult;
+using testing::run_cli;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with `arguments` in `dir`; optionally sends SIGINT once the
-// file `interrupt_when` exists.
-CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments,
-                  const std::optional<fs::path>& interrupt_when = std::nullopt) {
-  const fs::path out_file = dir / "stdout.txt";
-  const fs::path err_file = dir / "stderr.txt";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    FILE* out = std::freopen(out_file.c_str(), "w", stdout);
-    FILE* err = std::freopen(err_file.c_str(), "w", stderr);
-    if (!out || !err) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(VISTREL_CLI_PATH)};
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(VISTREL_CLI_PATH, argv.data());
-    ::_exit(127);
-  }
-  if (interrupt_when) {
-    for (int i = 0; i < 2000 && !fs::exists(*interrupt_when); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(child, SIGINT);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(out_file), testing::read_file(err_file)};
-}
 
 struct Cli : ::testing::Test {
   TempDir dir;
