@@ -21,7 +21,6 @@
 namespace vistrel {
 namespace {
 
-using testing::CliResult;
 using testing::run_cli;
 using testing::TempDir;
 namespace fs = std::filesystem;
@@ -66,7 +65,7 @@ TEST_F(Cli, UsageErrorsExitWith2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
            {"--threshold", "65", "clip.avi"}, {"--crop", "0.5,0.5,0,0", "clip.avi"}, {"-m"},
-           {"--gif-colors", "1", "clip.avi"}}) {
+           {"--gif-colors", "1", "clip.avi"}, {"--jpg-quality", "10", "clip.avi"}}) {
     const auto r = run_cli(dir.path(), args);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(r.err.empty());
@@ -104,6 +103,34 @@ TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
   EXPECT_NE(r.err.find("Processing stopped after 0 file(s)."), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "output" / "long" / "frame_000000.png"));
   EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_001499.png"));
+}
+
+// SIGTERM (a service manager, `kill`) stops like Ctrl+C but ends with 143,
+// says nothing about pressing Ctrl+C, and the input it cut short is "stopped".
+TEST_F(Cli, SigtermStopsWith143AndTheCutInputIsStopped) {
+  testing::write_video(dir / "long.avi", {.frames = 1500, .fps = 30.0, .size = {320, 240}});
+  const auto r = run_cli(dir.path(), {"--lang", "en", "--json", "-f", "png", "long.avi"},
+                         dir / "output" / "long" / "frame_000000.png", SIGTERM);
+  EXPECT_EQ(r.status, 143);
+  EXPECT_EQ(r.err.find("Ctrl+C"), std::string::npos) << r.err;
+  const auto summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["stopped"], true);
+  EXPECT_EQ(summary["inputs"][0]["status"], "stopped");
+  EXPECT_LT(summary["inputs"][0]["files"].size(), 1500u);
+}
+
+// Quiet hides the work's progress but still says why an input failed, and
+// the closing lines do not send a terminal user to a log.
+TEST_F(Cli, QuietStillReportsFailuresAndNoLogIsMentioned) {
+  testing::write_file(dir / "junk.mp4", "not a video");
+  const auto quiet = run_cli(dir.path(), {"--lang", "en", "--quiet", "junk.mp4", "clip.avi"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_TRUE(quiet.out.empty()) << quiet.out;
+  EXPECT_NE(quiet.err.find("junk.mp4"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("Processing:"), std::string::npos) << quiet.err;
+  const auto loud = run_cli(dir.path(), {"--lang", "en", "junk.mp4", "clip.avi"});
+  EXPECT_NE(loud.err.find("Succeeded: 1\nFailed: 1"), std::string::npos) << loud.err;
+  EXPECT_EQ(loud.err.find("log"), std::string::npos) << loud.err;
 }
 
 TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {
