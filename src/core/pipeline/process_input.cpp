@@ -60,7 +60,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
 
-  const std::string preferred = stem_of(input_path);
+  const std::string preferred = fit_output_stem(stem_of(input_path));
   const std::string folder_name = create_input_folder(context, preferred);
   const std::string base_name = preferred.empty() ? folder_name : preferred;
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);

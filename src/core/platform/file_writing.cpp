@@ -18,8 +18,9 @@ namespace {
 std::FILE* open_temporary_sibling(const fs::path& path, fs::path& temporary) {
   static std::atomic<unsigned long long> counter{std::random_device{}()};
   for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = path.parent_path() /
-                ("." + path.filename().string() + "." + std::to_string(counter.fetch_add(1)) + ".part");
+    // Not derived from the final name, which may already be as long as a
+    // name can be.
+    temporary = path.parent_path() / (".vistrel-" + std::to_string(counter.fetch_add(1)) + ".part");
     if (std::FILE* file = std::fopen(temporary.c_str(), "wbx")) return file;
     if (errno != EEXIST) break;
   }

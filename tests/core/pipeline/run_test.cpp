@@ -166,6 +166,40 @@ TEST_F(ProcessingRun, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
   ::close(sock);
 }
 
+// Stems as long as a name may be still give outputs: the stem is shortened at
+// a character boundary so that every name made from it fits.
+TEST_F(ProcessingRun, LongInputNamesAreShortenedToFit) {
+  std::string japanese;
+  for (int i = 0; i < 82; ++i) japanese += "動";  // 246 bytes
+  const std::string stems[] = {std::string(245, 'a'), japanese};
+  settings.use_video_name = true;
+  for (const auto& format : {OutputFormat::jpg, OutputFormat::gif}) {
+    settings.output_format = format;
+    for (const auto& stem : stems) {
+      SCOPED_TRACE(stem.substr(0, 6) + (format == OutputFormat::gif ? " gif" : " jpg"));
+      reporter.clear();
+      settings.video_paths = {video(stem + ".avi", {.frames = 3, .fps = 10.0}).string()};
+      auto context = make_context();
+      const RunSummary summary = process_all_videos(context);
+      ASSERT_EQ(summary.succeeded, 1);
+      const fs::path folder = summary.outcomes[0].output_folder;
+      const std::string kept = folder.filename().string();
+      EXPECT_LT(kept.size(), stem.size());
+      EXPECT_EQ(stem.compare(0, kept.size(), kept), 0);
+      EXPECT_NE(static_cast<unsigned char>(stem[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+      std::size_t files = 0;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.rfind(kept, 0), 0u) << name;
+        ++files;
+      }
+      EXPECT_EQ(files, format == OutputFormat::gif ? 1u : 3u);
+      fs::remove_all(folder);
+    }
+  }
+}
+
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
   settings.video_paths = {video("a.avi", {.frames = 2}).string(), video("b.avi", {.frames = 2}).string()};
   stop = true;
