@@ -68,9 +68,9 @@ nlohmann::json run_summary_json(const RunSummary& summary) {
   for (const auto& outcome : summary.outcomes) {
     nlohmann::json item = {
         {"input", outcome.inputs.size() == 1 ? nlohmann::json(outcome.inputs.front()) : nlohmann::json(outcome.inputs)},
-        {"status", process_status_name(outcome.result.status)},
+        {"status", outcome.stopped ? std::string_view("stopped") : process_status_name(outcome.result.status)},
         {"summary", outcome.result.summary},
-        {"output_folder", outcome.output_folder},
+        {"output_folder", outcome.output_folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(outcome.output_folder)},
         {"files", outcome.metadata ? nlohmann::json(outcome.metadata->paths) : nlohmann::json::array()},
         {"animation", nullptr},
         {"frames_read", nullptr},

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -24,13 +25,24 @@
 namespace {
 
 std::atomic<bool> g_stop_requested{false};
+volatile std::sig_atomic_t g_stop_signal = 0;
 
-// The first Ctrl+C asks the run to stop as the Stop button would; a second
-// one ends the program at once.
-void on_interrupt(int) {
-  if (g_stop_requested.exchange(true)) ::_exit(130);
-  constexpr char notice[] = "\nStopping... (press Ctrl+C again to quit at once)\n";
-  [[maybe_unused]] auto written = ::write(STDERR_FILENO, notice, sizeof notice - 1);
+// The exit status of a program ended by `signal`, as shells report it.
+int signal_status(int signal) { return 128 + signal; }
+
+// The first Ctrl+C or SIGTERM asks the run to stop as the Stop button would;
+// a second one ends the program at once. Only a terminal user can press
+// Ctrl+C again, so only SIGINT says so.
+void on_stop_signal(int signal) {
+  if (g_stop_requested.exchange(true)) ::_exit(signal_status(signal));
+  g_stop_signal = signal;
+  if (signal == SIGINT) {
+    constexpr char notice[] = "\nStopping... (press Ctrl+C again to quit at once)\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, notice, sizeof notice - 1);
+  } else {
+    constexpr char notice[] = "\nStopping...\n";
+    [[maybe_unused]] auto written = ::write(STDERR_FILENO, notice, sizeof notice - 1);
+  }
 }
 
 // The language the application would use: the one stored in its settings,
@@ -82,7 +94,7 @@ int main(int argc, char** argv) {
   cli::TerminalReporter reporter(Translator(language), terminal);
 
   struct sigaction action {};
-  action.sa_handler = on_interrupt;
+  action.sa_handler = on_stop_signal;
   sigemptyset(&action.sa_mask);
   ::sigaction(SIGINT, &action, nullptr);
   ::sigaction(SIGTERM, &action, nullptr);
@@ -99,6 +111,6 @@ int main(int argc, char** argv) {
   const RunSummary summary = process_all_videos(context);
   reporter.finish();
   if (options.json) std::cout << cli::run_summary_json(summary).dump(2) << std::endl;
-  if (summary.stopped) return 130;
+  if (summary.stopped) return signal_status(g_stop_signal ? static_cast<int>(g_stop_signal) : SIGINT);
   return summary.failed > 0 ? 1 : 0;
 }

@@ -79,12 +79,16 @@ void TerminalReporter::set_status_message(std::string_view key, std::string_view
 
 void TerminalReporter::log_result(std::string_view message, std::optional<std::string_view> key,
                                   const TextArgs& args) {
-  if (options_.quiet) return;
+  // Quiet hides the progress of the work, never why an input failed.
+  const bool problem = key && (key->find("error") != std::string_view::npos ||
+                               key->find("fail") != std::string_view::npos);
+  if (options_.quiet && !problem) return;
   const std::string line = log_line_text(message, key, args);
   std::lock_guard lock(mutex_);
   clear_bar();
-  std::fprintf(log_stream_, "%s\n", line.c_str());
-  std::fflush(log_stream_);
+  std::FILE* stream = options_.quiet ? stderr : log_stream_;
+  std::fprintf(stream, "%s\n", line.c_str());
+  std::fflush(stream);
   draw_bar(true);
 }
 

@@ -39,6 +39,7 @@ class TerminalReporter : public Reporter {
                                std::string_view default_title, std::string_view default_message,
                                const TextArgs& args) override;
   void show_completion_dialog(const std::string& message) override;
+  bool keeps_a_log() const override { return false; }
   // Waits for Enter on the terminal.
   void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
 

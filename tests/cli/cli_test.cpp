@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "cli/cli_inputs.h"
+#include "cli/cli_runner.h"
 #include "cli/cli_docs.h"
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
@@ -20,42 +21,9 @@
 namespace vistrel {
 namespace {
 
+using testing::run_cli;
 using testing::TempDir;
 namespace fs = std::filesystem;
-
-struct CliResult {
-  int status = -1;
-  std::string out;
-  std::string err;
-};
-
-// Runs the tool with `arguments` in `dir`; optionally sends SIGINT once the
-// file `interrupt_when` exists.
-CliResult run_cli(const fs::path& dir, std::vector<std::string> arguments,
-                  const std::optional<fs::path>& interrupt_when = std::nullopt) {
-  const fs::path out_file = dir / "stdout.txt";
-  const fs::path err_file = dir / "stderr.txt";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    FILE* out = std::freopen(out_file.c_str(), "w", stdout);
-    FILE* err = std::freopen(err_file.c_str(), "w", stderr);
-    if (!out || !err) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(VISTREL_CLI_PATH)};
-    for (auto& a : arguments) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    ::execv(VISTREL_CLI_PATH, argv.data());
-    ::_exit(127);
-  }
-  if (interrupt_when) {
-    for (int i = 0; i < 2000 && !fs::exists(*interrupt_when); ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ::kill(child, SIGINT);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::read_file(out_file), testing::read_file(err_file)};
-}
 
 struct Cli : ::testing::Test {
   TempDir dir;
@@ -97,7 +65,7 @@ TEST_F(Cli, UsageErrorsExitWith2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
            {"--threshold", "65", "clip.avi"}, {"--crop", "0.5,0.5,0,0", "clip.avi"}, {"-m"},
-           {"--gif-colors", "1", "clip.avi"}}) {
+           {"--gif-colors", "1", "clip.avi"}, {"--jpg-quality", "10", "clip.avi"}}) {
     const auto r = run_cli(dir.path(), args);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args[0]);
     EXPECT_FALSE(r.err.empty());
@@ -135,6 +103,34 @@ TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {
   EXPECT_NE(r.err.find("Processing stopped after 0 file(s)."), std::string::npos);
   EXPECT_TRUE(fs::exists(dir / "output" / "long" / "frame_000000.png"));
   EXPECT_FALSE(fs::exists(dir / "output" / "long" / "frame_001499.png"));
+}
+
+// SIGTERM (a service manager, `kill`) stops like Ctrl+C but ends with 143,
+// says nothing about pressing Ctrl+C, and the input it cut short is "stopped".
+TEST_F(Cli, SigtermStopsWith143AndTheCutInputIsStopped) {
+  testing::write_video(dir / "long.avi", {.frames = 1500, .fps = 30.0, .size = {320, 240}});
+  const auto r = run_cli(dir.path(), {"--lang", "en", "--json", "-f", "png", "long.avi"},
+                         dir / "output" / "long" / "frame_000000.png", SIGTERM);
+  EXPECT_EQ(r.status, 143);
+  EXPECT_EQ(r.err.find("Ctrl+C"), std::string::npos) << r.err;
+  const auto summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["stopped"], true);
+  EXPECT_EQ(summary["inputs"][0]["status"], "stopped");
+  EXPECT_LT(summary["inputs"][0]["files"].size(), 1500u);
+}
+
+// Quiet hides the work's progress but still says why an input failed, and
+// the closing lines do not send a terminal user to a log.
+TEST_F(Cli, QuietStillReportsFailuresAndNoLogIsMentioned) {
+  testing::write_file(dir / "junk.mp4", "not a video");
+  const auto quiet = run_cli(dir.path(), {"--lang", "en", "--quiet", "junk.mp4", "clip.avi"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_TRUE(quiet.out.empty()) << quiet.out;
+  EXPECT_NE(quiet.err.find("junk.mp4"), std::string::npos) << quiet.err;
+  EXPECT_EQ(quiet.err.find("Processing:"), std::string::npos) << quiet.err;
+  const auto loud = run_cli(dir.path(), {"--lang", "en", "junk.mp4", "clip.avi"});
+  EXPECT_NE(loud.err.find("Succeeded: 1\nFailed: 1"), std::string::npos) << loud.err;
+  EXPECT_EQ(loud.err.find("log"), std::string::npos) << loud.err;
 }
 
 TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {

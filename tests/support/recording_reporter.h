@@ -111,6 +111,11 @@ class RecordingReporter : public Reporter {
       if (k == key) return true;
     return false;
   }
+  // Forgets what was reported, for a table of cases on one reporter.
+  void clear() {
+    std::lock_guard lock(mutex_);
+    events_.clear();
+  }
 
  private:
   std::string box(ReportEvent::Kind kind, std::string_view title_key, std::string_view message_key,

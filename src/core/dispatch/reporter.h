@@ -69,6 +69,9 @@ class Reporter {
 
   // The end-of-run dialog with the run's summary; waits until it is closed.
   virtual void show_completion_dialog(const std::string& message) = 0;
+  // Whether the user has a log to look at for the details; the end-of-run
+  // message points to it only then.
+  virtual bool keeps_a_log() const { return true; }
   // The pause in which the user may edit an input's intermediate frames in
   // `output_folder`; returns when the user continues (or the window is gone).
   virtual void prompt_intermediate_edit(const std::filesystem::path& output_folder) = 0;

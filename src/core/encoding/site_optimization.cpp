@@ -12,6 +12,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_planner.h"
+#include "core/encoding/still_encoding.h"
 #include "core/imaging/alpha.h"
 #include "core/imaging/image_header.h"
 #include "core/platform/file_writing.h"
@@ -56,17 +57,38 @@ fs::path make_backup_folder() {
 
 struct BackupFolder {
   fs::path path = make_backup_folder();
+  bool keep = false;  // when it holds the only whole copy of a still
   ~BackupFolder() {
+    if (keep) return;
     std::error_code ignored;
     fs::remove_all(path, ignored);
   }
 };
 
-// A copy that keeps the file's modification time.
+// A copy that keeps the file's modification time; like every write of a still
+// it replaces `to` only once complete.
 void copy_with_time(const fs::path& from, const fs::path& to) {
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const auto bytes = read_bytes(from);
+  std::error_code size_error;
+  if (bytes.size() != fs::file_size(from, size_error) || size_error)
+    throw fs::filesystem_error("cannot read file", from, size_error ? size_error : std::make_error_code(std::errc::io_error));
+  write_file_bytes(to, bytes);
   std::error_code ignored;
   fs::last_write_time(to, fs::last_write_time(from), ignored);
+}
+
+// Copies every file's backup over it; false (having logged the first failure)
+// when one could not be copied.
+bool restore_from_backup(Reporter& reporter, const std::vector<fs::path>& files, const fs::path& backup) {
+  for (const auto& file : files) {
+    try {
+      copy_with_time(backup / file.filename(), file);
+    } catch (const std::exception& e) {
+      log_write_error(reporter, path_text(file.filename()), e);
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string scale_list_text(const std::vector<double>& scales) {
@@ -131,17 +153,17 @@ std::int64_t get_total_file_size(const fs::path& folder, std::optional<std::stri
   return total;
 }
 
-bool resize_image_file(Reporter& reporter, const fs::path& path, double scale, int quality,
-                       std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged) {
+StillRewrite resize_image_file(Reporter& reporter, const fs::path& path, double scale, int quality,
+                               std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged) {
   const std::string name = path_text(path.filename());
   try {
     const cv::Mat image = cv::imdecode(read_bytes(path), cv::IMREAD_UNCHANGED);
     if (image.empty()) {
       reporter.log_message("log.image_load_failed", "警告: 画像読み込み失敗 {name}", {{"name", name}});
-      return false;
+      return StillRewrite::failed;
     }
     const double factor = std::min(scale, _get_dimension_scale(image.cols, image.rows, max_width, max_height));
-    if (skip_unchanged && factor >= 1.0) return true;
+    if (skip_unchanged && factor >= 1.0) return StillRewrite::done;
     cv::Mat resized = image;
     if (factor < 1.0) {
       const int width = std::max(1, static_cast<int>(std::nearbyint(image.cols * factor)));
@@ -158,28 +180,39 @@ bool resize_image_file(Reporter& reporter, const fs::path& path, double scale, i
     }
     if (!ok) {
       reporter.log_message("log.image_encode_failed", "警告: 画像エンコード失敗 {name}", {{"name", name}});
-      return false;
+      return StillRewrite::failed;
     }
-    write_file_bytes(path, bytes);
-    return true;
+    try {
+      write_file_bytes(path, bytes);
+    } catch (const std::exception& e) {
+      log_write_error(reporter, name, e);
+      return StillRewrite::write_failed;
+    }
+    return StillRewrite::done;
   } catch (const std::exception& e) {
     reporter.log_message("log.image_resize_error", "警告: リサイズエラー {name} - {error}",
                          {{"name", name}, {"error", e.what()}});
-    return false;
+    return StillRewrite::failed;
   }
 }
 
-void resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const fs::path& folder, double scale,
-                              int quality, std::optional<int> max_width, std::optional<int> max_height,
-                              bool skip_unchanged) {
+StillPass resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const fs::path& folder, double scale,
+                                   int quality, std::optional<int> max_width, std::optional<int> max_height,
+                                   bool skip_unchanged) {
   // Every still is independent: rewrite them on the worker threads.
-  std::vector<std::future<bool>> results;
+  std::vector<std::future<StillRewrite>> results;
   for (const auto& file : _collect_image_files(folder)) {
     results.push_back(pool.submit([&reporter, file, scale, quality, max_width, max_height, skip_unchanged] {
       return resize_image_file(reporter, file, scale, quality, max_width, max_height, skip_unchanged);
     }));
   }
-  for (auto& result : results) result.get();
+  StillPass pass;
+  for (auto& result : results) {
+    const StillRewrite rewrite = result.get();
+    pass.all_done = pass.all_done && rewrite == StillRewrite::done;
+    pass.write_failed = pass.write_failed || rewrite == StillRewrite::write_failed;
+  }
+  return pass;
 }
 
 SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
@@ -226,19 +259,41 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
   reporter.log_message("log.site_scale_list", "{site}: 試行スケール {scales}",
                        {{"site", site}, {"scales", scale_list_text(scales)}});
 
-  const BackupFolder backup;
+  BackupFolder backup;
   reporter.log_message("log.site_backup_in_progress", "{site} 用に元データを一時バックアップ中...", {{"site", site}});
-  for (const auto& file : files) copy_with_time(file, backup.path / file.filename());
+  for (const auto& file : files) {
+    try {
+      copy_with_time(file, backup.path / file.filename());
+    } catch (const std::exception& e) {
+      // Nothing was changed yet: the stills stay as they are.
+      log_write_error(reporter, path_text(file.filename()), e);
+      return {get_total_file_size(folder) / BYTES_PER_MB, true};
+    }
+  }
+  // A still that could not be written ends the optimisation with the
+  // originals back in place; if even that fails, the backup is their only
+  // whole copy and stays.
+  auto end_with_write_failure = [&]() -> SiteOptimizationResult {
+    if (restore_from_backup(reporter, files, backup.path)) {
+      reporter.log_message("log.site_originals_restored", "元の画像に戻しました。");
+    } else {
+      backup.keep = true;
+      reporter.log_message("log.site_backup_kept", "元の画像をすべては戻せませんでした。元の画像は {path} に残しています。",
+                           {{"path", path_text(backup.path)}});
+    }
+    return {get_total_file_size(folder) / BYTES_PER_MB, true};
+  };
 
   bool met = false;
   for (double scale : scales) {
     reporter.log_message("log.site_trial_scale", "{site}: スケール {scale:.2f} ({percent}%) を試行",
                          {{"site", site}, {"scale", scale}, {"percent", static_cast<int>(scale * 100)}});
-    for (const auto& file : files) copy_with_time(backup.path / file.filename(), file);
-    resize_all_images_in_dir(reporter, job.pool, folder, scale, job.jpeg_quality, limits.max_width,
-                             limits.max_height, scale >= 1.0);
+    if (!restore_from_backup(reporter, files, backup.path)) return end_with_write_failure();
+    const StillPass pass = resize_all_images_in_dir(reporter, job.pool, folder, scale, job.jpeg_quality,
+                                                    limits.max_width, limits.max_height, scale >= 1.0);
+    if (pass.write_failed) return end_with_write_failure();
     state = _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
-    if (state.all_met()) {
+    if (state.all_met() && pass.all_done) {
       reporter.log_message("log.site_optimization_complete", "✓ {site} 最適化完了: 最終サイズ {size:.2f}MB",
                            {{"site", site}, {"size", state.total_size_mb}});
       met = true;

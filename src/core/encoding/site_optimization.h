@@ -45,14 +45,25 @@ StaticImageConstraints _evaluate_static_image_constraints(const std::vector<std:
 std::int64_t get_total_file_size(const std::filesystem::path& folder,
                                  std::optional<std::string> extension = std::nullopt);
 
-// Rewrites one still at `scale` (limited by the caps), JPEG at `quality`.
-// True when the file is in its final state.
-bool resize_image_file(Reporter& reporter, const std::filesystem::path& path, double scale, int quality,
-                       std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged);
+// What became of one still in a pass.
+enum class StillRewrite {
+  done,          // in its final state
+  failed,        // could not be read or encoded; the file is as it was
+  write_failed,  // the new bytes could not be written; the file is as it was
+};
 
-void resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const std::filesystem::path& folder,
-                              double scale, int quality, std::optional<int> max_width,
-                              std::optional<int> max_height, bool skip_unchanged);
+// Rewrites one still at `scale` (limited by the caps), JPEG at `quality`. The
+// new file replaces the old one only once it is completely written.
+StillRewrite resize_image_file(Reporter& reporter, const std::filesystem::path& path, double scale, int quality,
+                               std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged);
+
+struct StillPass {
+  bool all_done = true;      // every still in its final state
+  bool write_failed = false;  // a still could not be written
+};
+StillPass resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const std::filesystem::path& folder,
+                                   double scale, int quality, std::optional<int> max_width,
+                                   std::optional<int> max_height, bool skip_unchanged);
 
 struct SiteOptimizationJob {
   std::filesystem::path folder;  // the input's stills
@@ -65,10 +76,15 @@ struct SiteOptimizationJob {
 
 struct SiteOptimizationResult {
   double total_size_mb = 0.0;  // of the folder afterwards; 0 when there is no still
+  // A still could not be written (a full disk, lost permissions): the input
+  // failed. The originals were put back, or kept in the backup folder.
+  bool write_failed = false;
 };
 
 // Fits the folder's stills to the limits. The full-size stills are backed up
-// in a temporary folder that is always removed at the end.
+// in a temporary folder, removed at the end unless it holds the only whole
+// copy of a still (its path is then logged). A pass in which any still could
+// not be rewritten never counts as meeting the limits.
 SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job);
 
 }  // namespace vistrel

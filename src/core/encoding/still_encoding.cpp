@@ -1,7 +1,10 @@
 #include "core/encoding/still_encoding.h"
 
+#include <filesystem>
+
 #include <opencv2/imgcodecs.hpp>
 
+#include "core/dispatch/reporter.h"
 #include "core/imaging/alpha.h"
 #include "core/text/strings.h"
 
@@ -26,6 +29,16 @@ std::pair<bool, std::vector<unsigned char>> imencode_with_settings(std::string_v
     ok = cv::imencode("." + extension, image, bytes);
   }
   return {ok, std::move(bytes)};
+}
+
+void log_write_error(Reporter& reporter, std::string_view name, const std::exception& error) {
+  if (const auto* file_error = dynamic_cast<const std::filesystem::filesystem_error*>(&error)) {
+    reporter.log_message("log.image_save_error", "警告: 画像保存エラー {name} - {error}",
+                         {{"name", std::string(name)}, {"error", file_error->code().message()}});
+  } else {
+    reporter.log_message("log.image_save_unexpected_error", "警告: 予期しない保存エラー {name} - {error}",
+                         {{"name", std::string(name)}, {"error", error.what()}});
+  }
 }
 
 }  // namespace vistrel

@@ -92,13 +92,12 @@ cv::Mat AnimatedImageSource::output_frame(const cv::Mat& cropped, bool keep_alph
   return frame.datastart == cropped.datastart ? frame.clone() : frame;
 }
 
-bool AnimatedImageSource::report_write_failure(const FrameWriteFailure& failure) {
-  if (failure.stage == FrameWriteFailure::Stage::encoder_refused) {
+void AnimatedImageSource::report_encoding_failure(const FrameEncodingFailure& failure) {
+  if (!failure.error) {
     reporter_.log_message("log.frame_encode_failed", "警告: フレームのエンコードに失敗 {name}", {{"name", failure.name}});
-    return false;
+    return;
   }
   log_frame_error(reporter_, failure.source_index, *failure.error);
-  return dynamic_cast<const std::filesystem::filesystem_error*>(failure.error) != nullptr;
 }
 
 void AnimatedImageSource::announce_final_frame() {

@@ -31,7 +31,7 @@ class AnimatedImageSource : public IndexedFrameSource {
 
   void announce_sampling(const SamplingPlan& plan) override;
   cv::Mat output_frame(const cv::Mat& cropped, bool keep_alpha) const override;
-  bool report_write_failure(const FrameWriteFailure& failure) override;
+  void report_encoding_failure(const FrameEncodingFailure& failure) override;
 
   void announce_final_frame() override;
   std::optional<cv::Mat> last_frame() override;

@@ -70,6 +70,9 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
       return std::nullopt;
     }
     write_file_bytes(path, bytes);
+  } catch (const std::filesystem::filesystem_error& e) {
+    log_write_error(reporter, output.naming.final_name(), e);
+    return std::nullopt;
   } catch (const std::exception& e) {
     if (!source.report_final_frame_error(e)) throw;
     return std::nullopt;
@@ -123,6 +126,9 @@ class FrameLoop {
     int failures = 0;
     const long long end = source_.reading_end();
     while (position < end) {
+      // A file that could not be written ends the input: the next ones
+      // would fail the same way, and the input is failed already.
+      if (writer_.write_failed()) break;
       if (context_.stopping()) {
         reporter.log_message("log.frame_extraction_stopped", "フレーム処理を中断しました");
         break;
@@ -215,7 +221,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
 
   OrderedFrameWriter writer(context, output.naming, output.is_animation, context.workers(),
                             frames_in_flight(context.workers()),
-                            [&source](const FrameWriteFailure& failure) { return source.report_write_failure(failure); });
+                            [&source](const FrameEncodingFailure& failure) { source.report_encoding_failure(failure); });
   Reading reading;
   try {
     reading = FrameLoop(context, source, params, output, decision, crop, step, writer).run();
@@ -240,7 +246,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
   _attach_inline_duplicate_summary(record, params.duplicates);
   record.reached_limit = reading.reached_limit;
   if (source.rules().reports_frames_read) record.frames_read = reading.frames_read;
-  record.write_errors = writer.had_write_error();
+  record.write_errors = writer.write_failed();
   if (record.paths.empty() && source.rules().warns_when_nothing_written)
     reporter.log_message("log.no_frames_extracted", "警告: 処理できたフレームがありません。");
   return record;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/dispatch/reporter.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/file_writing.h"
@@ -31,7 +32,7 @@ void delete_frame_files(const std::vector<std::string>& paths) {
 
 OrderedFrameWriter::OrderedFrameWriter(RunContext& context, FrameNaming naming, bool is_animation_output,
                                        ThreadPool& pool, std::size_t max_in_flight,
-                                       FrameWriteFailureReport report_failure)
+                                       FrameEncodingFailureReport report_failure)
     : context_(context),
       naming_(std::move(naming)),
       is_animation_output_(is_animation_output),
@@ -60,11 +61,6 @@ void OrderedFrameWriter::finish() {
   while (!pending_.empty()) write_next();
 }
 
-void OrderedFrameWriter::report(FrameWriteFailure::Stage stage, const std::string& name, long long source_index,
-                                const std::exception* error) {
-  if (report_failure_({stage, name, source_index, error})) had_write_error_ = true;
-}
-
 void OrderedFrameWriter::write_next() {
   Pending next = std::move(pending_.front());
   pending_.pop_front();
@@ -73,11 +69,12 @@ void OrderedFrameWriter::write_next() {
   try {
     encoded = next.encoded.get();
   } catch (const std::exception& e) {
-    report(FrameWriteFailure::Stage::encoder_threw, name, next.source_index, &e);
+    if (!write_failed_) report_failure_({name, next.source_index, &e});
     return;
   }
+  if (write_failed_) return;
   if (!encoded.first) {
-    report(FrameWriteFailure::Stage::encoder_refused, name, next.source_index, nullptr);
+    report_failure_({name, next.source_index, nullptr});
     return;
   }
   const fs::path path = naming_.folder / path_from_text(name);
@@ -85,7 +82,8 @@ void OrderedFrameWriter::write_next() {
     write_file_bytes(path, encoded.second);
     written_.push_back(path_text(path));
   } catch (const std::exception& e) {
-    report(FrameWriteFailure::Stage::write_threw, name, next.source_index, &e);
+    log_write_error(context_.reporter, name, e);
+    write_failed_ = true;
   }
 }
 

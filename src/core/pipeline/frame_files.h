@@ -19,6 +19,7 @@
 
 namespace vistrel {
 
+class Reporter;
 struct RunContext;
 
 // A frame number as file names write it: at least six digits, zero-padded.
@@ -38,25 +39,24 @@ struct FrameNaming {
 // Removes the files, ignoring any that are already gone.
 void delete_frame_files(const std::vector<std::string>& paths);
 
-// Why a frame handed to the writer did not become a file.
-struct FrameWriteFailure {
-  enum class Stage { encoder_refused, encoder_threw, write_threw };
-  Stage stage = Stage::encoder_refused;
+// Why a frame handed to the writer could not be encoded.
+struct FrameEncodingFailure {
   std::string name;                       // the file name it would have had
   long long source_index = 0;             // where the frame stood in its input
-  const std::exception* error = nullptr;  // what was thrown; none when the encoder refused
+  const std::exception* error = nullptr;  // what the encoder threw; none when it refused
 };
-// Logs a failure in the input's own words; yes when it leaves the input
-// without a frame it should have had (a write error rather than an encoding one).
-using FrameWriteFailureReport = std::function<bool(const FrameWriteFailure&)>;
+// Logs an encoding failure in the input's own words; the frame is skipped.
+using FrameEncodingFailureReport = std::function<void(const FrameEncodingFailure&)>;
 
 // Encodes frames on worker threads and writes them in the order they were
 // handed in, numbering only the files actually written, so names have no gaps.
-// At most `max_in_flight` frames wait in memory.
+// At most `max_in_flight` frames wait in memory. The first file that cannot
+// be written (a full disk, lost permissions) is logged and ends the writing:
+// later frames are dropped, and the caller stops reading on write_failed().
 class OrderedFrameWriter {
  public:
   OrderedFrameWriter(RunContext& context, FrameNaming naming, bool is_animation_output, ThreadPool& pool,
-                     std::size_t max_in_flight, FrameWriteFailureReport report_failure);
+                     std::size_t max_in_flight, FrameEncodingFailureReport report_failure);
   ~OrderedFrameWriter();
 
   // `source_index` tells the failure report which frame of the input it was.
@@ -65,9 +65,9 @@ class OrderedFrameWriter {
   void finish();
 
   const std::vector<std::string>& written_paths() const { return written_; }
-  // True when a file could not be written (disk full, permissions): the input
-  // did not get all its frames.
-  bool had_write_error() const { return had_write_error_; }
+  // True once a file could not be written: the input did not get all its
+  // frames and must end as failed.
+  bool write_failed() const { return write_failed_; }
 
  private:
   using Encoded = std::pair<bool, std::vector<unsigned char>>;
@@ -76,18 +76,16 @@ class OrderedFrameWriter {
     long long source_index;
   };
   void write_next();
-  void report(FrameWriteFailure::Stage stage, const std::string& name, long long source_index,
-              const std::exception* error);
 
   RunContext& context_;
   FrameNaming naming_;
   bool is_animation_output_;
   ThreadPool& pool_;
   std::size_t max_in_flight_;
-  FrameWriteFailureReport report_failure_;
+  FrameEncodingFailureReport report_failure_;
   std::deque<Pending> pending_;
   std::vector<std::string> written_;
-  bool had_write_error_ = false;
+  bool write_failed_ = false;
 };
 
 }  // namespace vistrel

@@ -104,9 +104,8 @@ class FrameSource {
   virtual cv::Mat output_frame(const cv::Mat& cropped, bool /*keep_alpha*/) const { return cropped; }
   // After the frame at `position` was handled.
   virtual void report_progress(long long position) = 0;
-  // Logs a frame the writer could not turn into a file; yes when the input
-  // is thereby missing a frame it should have had (a write error).
-  virtual bool report_write_failure(const FrameWriteFailure& failure) = 0;
+  // Logs a frame the encoder could not turn into file bytes (it is skipped).
+  virtual void report_encoding_failure(const FrameEncodingFailure& failure) = 0;
 
   // The final-frame mode (when rules().has_last_frame).
   virtual void announce_final_frame() {}

@@ -46,12 +46,16 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
     reporter.log_message("log.image_sequence_requires_animation",
                          "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
   }
-  const std::string base_name = _get_image_sequence_base_name(images);
+  const std::string base_name = fit_output_stem(_get_image_sequence_base_name(images));
   create_input_folder(context, base_name);
   reporter.log_message("log.image_sequence_start", "{count}枚の画像からアニメーションを作成します。",
                        {{"count", static_cast<long long>(images.size())}});
 
   std::optional<InputMetadata> prepared = _prepare_image_sequence_frames(context, images);
+  if (prepared && prepared->write_errors) {
+    context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
+    return _write_error_failure(reporter);
+  }
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
   InputMetadata& record = context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
   record.output_format = format;

@@ -50,9 +50,8 @@ void ImageSequenceSource::announce_limit(const FrameLimitDecision& decision) {
                            {"limit", *decision.frame_limit}, {"skipped", count - *decision.frame_limit}});
 }
 
-bool ImageSequenceSource::report_write_failure(const FrameWriteFailure& failure) {
+void ImageSequenceSource::report_encoding_failure(const FrameEncodingFailure& failure) {
   report_load_error(failure.source_index, failure.error ? failure.error->what() : "PNG encoding failed");
-  return false;
 }
 
 cv::Mat ImageSequenceSource::load(long long index) {

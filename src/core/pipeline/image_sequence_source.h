@@ -22,7 +22,7 @@ class ImageSequenceSource : public IndexedFrameSource {
   CropInfo detect_letterbox_bars() override;
 
   void announce_limit(const FrameLimitDecision& decision) override;
-  bool report_write_failure(const FrameWriteFailure& failure) override;
+  void report_encoding_failure(const FrameEncodingFailure& failure) override;
   bool report_extraction_error(const std::exception& /*error*/) override { return false; }
 
   int sample_count() override { return static_cast<int>(images_.size()); }

@@ -60,10 +60,14 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
 
-  const std::string preferred = stem_of(input_path);
+  const std::string preferred = fit_output_stem(stem_of(input_path));
   const std::string folder_name = create_input_folder(context, preferred);
   const std::string base_name = preferred.empty() ? folder_name : preferred;
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);
+  if (extracted && extracted->write_errors) {
+    context.metadata_records[input_path] = std::move(*extracted);
+    return _write_error_failure(reporter);
+  }
   if (!extracted || extracted->paths.empty()) {
     reporter.log_message("log.no_frames_extracted", "フレームを処理できませんでした。");
     return _process_failure("no frames");
@@ -94,12 +98,14 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
       reporter.set_status_message("status.site_optimizing", "{name} をサイト制限に合わせて最適化中...",
                                   {{"name", file_name_of(input_path)}});
       reporter.log_message("log.site_optimization_start", "{site} 用の最適化を開始します...", {{"site", site}});
-      optimize_for_site({.folder = context.final_output_path,
-                         .limits = {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height},
-                         .site_label = site,
-                         .jpeg_quality = settings.jpg_quality,
-                         .reporter = reporter,
-                         .pool = context.workers()});
+      const SiteOptimizationResult optimized = optimize_for_site(
+          {.folder = context.final_output_path,
+           .limits = {record.size_limit_mb, record.max_file_size_mb, record.max_width, record.max_height},
+           .site_label = site,
+           .jpeg_quality = settings.jpg_quality,
+           .reporter = reporter,
+           .pool = context.workers()});
+      if (optimized.write_failed) return _write_error_failure(reporter);
     }
     const int count = static_cast<int>(record.paths.size());
     reporter.log_message("log.saved_images_summary", "完了: {count}枚の画像を保存しました。", {{"count", count}});
@@ -112,10 +118,6 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
     }
     result = _process_success(std::to_string(count) + " still(s)");
   }
-  // Frames that could not be written (a full disk, lost permissions) make the
-  // input incomplete: it must not count as a success.
-  if (record.write_errors && result.status == PROCESS_RESULT_SUCCESS)
-    return _process_failure("some frames could not be written");
   return result;
 }
 
@@ -164,12 +166,17 @@ ProcessResult report_error(RunContext& context, const std::string& input_path, s
 
 }  // namespace
 
+ProcessResult _write_error_failure(Reporter& reporter) {
+  reporter.log_message("log.input_stopped_write_error",
+                       "ファイルを書き込めなかったため、この入力の処理を中止しました。空き容量と書き込み権限を確認してください。");
+  return _process_failure("a file could not be written");
+}
+
 std::string create_input_folder(RunContext& context, const std::string& preferred_name) {
   Reporter& reporter = context.reporter;
   const std::string expected = preferred_name.empty() ? std::string("output") : preferred_name;
   auto [folder, folder_name] =
-      _resolve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
-  fs::create_directories(folder);
+      _reserve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
   context.final_output_path = folder;
   if (folder_name != expected)
     reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",
@@ -185,6 +192,17 @@ bool is_gif_or_webp(const std::string& path) {
 
 ProcessResult process_one_video(RunContext& context, const std::string& input_path) {
   try {
+    // A pipe, device or socket would block the decoder's open for ever, and a
+    // missing file deserves its own message rather than "could not open".
+    const fs::path path = path_from_text(input_path);
+    const fs::file_status status = fs::status(path);  // throws for a loop or a folder it may not enter
+    if (status.type() == fs::file_type::not_found)
+      throw fs::filesystem_error("input", path, std::make_error_code(std::errc::no_such_file_or_directory));
+    if (!fs::is_regular_file(status)) {
+      context.reporter.log_message("log.error_not_regular_file",
+                                   "エラー: '{path}' は通常のファイルではないため読み込めません。", {{"path", input_path}});
+      return _process_failure("not a regular file");
+    }
     return process_steps(context, input_path);
   } catch (...) {
     return report_error(context, input_path, std::current_exception());

@@ -8,7 +8,12 @@
 
 namespace vistrel {
 
+class Reporter;
 struct RunContext;
+
+// A frame or still that could not be written (a full disk, lost permissions)
+// ends its input as failed: says so and gives the failure.
+ProcessResult _write_error_failure(Reporter& reporter);
 
 // Creates the input's own fresh folder in the base output folder (announcing
 // it, and a changed name), makes it the context's output folder and returns

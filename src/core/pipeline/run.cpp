@@ -2,6 +2,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/pipeline/image_sequence.h"
+#include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
@@ -59,7 +60,12 @@ RunSummary process_all_videos(RunContext& context) {
 
     context.final_output_path.clear();
     const ProcessResult result = process_item(context, items[i], image_sequence);
-    InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt};
+    // The input's folder was made by this run; one it left empty (a failure,
+    // a stop before the first frame) would only look like output and push the
+    // next run of the same input to a suffixed name.
+    if (remove_if_empty(context.final_output_path)) context.final_output_path.clear();
+    InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt,
+                         result.status == PROCESS_RESULT_ANIMATION_ABORTED || context.stopping()};
     const std::string key =
         image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();
     if (auto it = context.metadata_records.find(key); it != context.metadata_records.end())
@@ -85,18 +91,24 @@ RunSummary process_all_videos(RunContext& context) {
   reporter.log_message("log.process_result_summary", "処理結果: 成功 {succeeded}件 / 失敗 {failed}件 / 合計 {total}件",
                        counts);
   std::string message;
+  const bool log = reporter.keeps_a_log();
   if (summary.failed > 0) {
     reporter.set_overall_status("status.extraction_complete_with_failures",
                                 "処理終了: 成功 {succeeded}/{total} 件、失敗 {failed} 件", counts);
-    message = reporter.tr("msg.complete_summary_with_failures",
-                          "{total}個のファイルの処理が終了しました。\n\n成功: {succeeded}件\n失敗: {failed}件\n\n"
-                          "詳細はログを確認してください。",
-                          counts);
+    message = log ? reporter.tr("msg.complete_summary_with_failures",
+                                "{total}個のファイルの処理が終了しました。\n\n成功: {succeeded}件\n失敗: {failed}件\n\n"
+                                "詳細はログを確認してください。",
+                                counts)
+                  : reporter.tr("msg.complete_summary_with_failures_no_log",
+                                "{total}個のファイルの処理が終了しました。\n\n成功: {succeeded}件\n失敗: {failed}件", counts);
   } else {
     reporter.set_overall_status("status.extraction_complete", "完了！ {total}個のファイルの処理が完了しました。",
                                 {{"total", summary.total}});
-    message = reporter.tr("msg.complete_summary", "{total}個のファイルの処理が完了しました。\n\n詳細はログを確認してください。",
-                          {{"total", summary.total}});
+    message = log ? reporter.tr("msg.complete_summary",
+                                "{total}個のファイルの処理が完了しました。\n\n詳細はログを確認してください。",
+                                {{"total", summary.total}})
+                  : reporter.tr("msg.complete_summary_no_log", "{total}個のファイルの処理が完了しました。",
+                                {{"total", summary.total}});
   }
   reporter._set_status_label_text("");
   reporter.show_completion_dialog(message);

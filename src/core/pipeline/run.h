@@ -17,6 +17,7 @@ struct InputOutcome {
   ProcessResult result;
   std::string output_folder;
   std::optional<InputMetadata> metadata;
+  bool stopped = false;  // a stop request cut the input short: its outputs are partial
 };
 
 struct RunSummary {

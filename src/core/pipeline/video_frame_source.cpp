@@ -68,19 +68,8 @@ void VideoFrameSource::report_progress(long long position) {
     reporter_.log_message("log.processing_progress", "進行中... フレーム {count} を処理中", {{"count", frames_read}});
 }
 
-bool VideoFrameSource::report_write_failure(const FrameWriteFailure& failure) {
-  if (failure.stage != FrameWriteFailure::Stage::write_threw) {
-    reporter_.log_message("log.frame_encode_failed", "警告: フレームのエンコードに失敗 {name}", {{"name", failure.name}});
-    return false;
-  }
-  if (const auto* file_error = dynamic_cast<const std::filesystem::filesystem_error*>(failure.error)) {
-    reporter_.log_message("log.image_save_error", "警告: 画像保存エラー {name} - {error}",
-                          {{"name", failure.name}, {"error", file_error->code().message()}});
-  } else {
-    reporter_.log_message("log.image_save_unexpected_error", "警告: 予期しない保存エラー {name} - {error}",
-                          {{"name", failure.name}, {"error", failure.error->what()}});
-  }
-  return true;
+void VideoFrameSource::report_encoding_failure(const FrameEncodingFailure& failure) {
+  reporter_.log_message("log.frame_encode_failed", "警告: フレームのエンコードに失敗 {name}", {{"name", failure.name}});
 }
 
 void VideoFrameSource::announce_final_frame() {

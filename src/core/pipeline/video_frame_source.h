@@ -32,7 +32,7 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
   FrameRead reach(long long position) override;
   FrameRead read(long long position, cv::Mat& frame) override;
   void report_progress(long long position) override;
-  bool report_write_failure(const FrameWriteFailure& failure) override;
+  void report_encoding_failure(const FrameEncodingFailure& failure) override;
 
   void announce_final_frame() override;
   std::optional<cv::Mat> last_frame() override;

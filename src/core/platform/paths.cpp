@@ -29,4 +29,14 @@ fs::path path_from_text(std::string_view text) {
   return fs::path(std::u8string(text.begin(), text.end()));
 }
 
+std::string fit_output_stem(std::string stem) {
+  constexpr std::size_t budget = MAX_FILE_NAME_BYTES - OUTPUT_NAME_SUFFIX_BYTES;
+  if (stem.size() <= budget) return stem;
+  std::size_t cut = budget;
+  // Never inside a UTF-8 sequence: back up over its continuation bytes.
+  while (cut > 0 && (static_cast<unsigned char>(stem[cut]) & 0xC0) == 0x80) --cut;
+  stem.resize(cut);
+  return stem;
+}
+
 }  // namespace vistrel

@@ -1,10 +1,13 @@
 #include "core/settings/config_readers.h"
 
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "core/platform/paths.h"
+#include "core/platform/platform.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
 #include "core/text/tr.h"
@@ -18,16 +21,54 @@ const std::string* stored(const IniSection* section, std::string_view key) {
   return section ? section->get(key) : nullptr;
 }
 
+// The file's bytes; nothing when it is missing or cannot be read.
+std::optional<std::string> read_whole_file(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buffer;
+  buffer << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(buffer).str();
+}
+
+std::string utc_time_stamp() {
+  using namespace std::chrono;
+  const auto now = floor<seconds>(system_clock::now());
+  const auto day = floor<days>(now);
+  const year_month_day date{day};
+  const hh_mm_ss time{now - day};
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02u-%02ld%02ld%02lld", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
+                static_cast<long long>(time.seconds().count()));
+  return text;
+}
+
 }  // namespace
 
 IniDocument _read_settings_config(const fs::path& settings_path) {
-  std::ifstream in(settings_path, std::ios::binary);
-  if (!in) return {};
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return {};
-  auto doc = IniDocument::parse(buffer.str());
+  const auto bytes = read_whole_file(settings_path);
+  if (!bytes) return {};
+  auto doc = IniDocument::parse(*bytes);
   return doc ? std::move(*doc) : IniDocument{};
+}
+
+std::optional<fs::path> keep_unreadable_settings(const fs::path& settings_path) {
+  const auto bytes = read_whole_file(settings_path);
+  if (!bytes || IniDocument::parse(*bytes)) return std::nullopt;
+  const fs::path folder = settings_path.parent_path();
+  const std::string kept_prefix = path_text(settings_path.filename()) + ".bad";
+  std::error_code ec;
+  for (const auto& entry : fs::directory_iterator(folder, ec)) {
+    if (!path_text(entry.path().filename()).starts_with(kept_prefix)) continue;
+    if (read_whole_file(entry.path()) == bytes) return std::nullopt;
+  }
+  fs::path copy = folder / path_from_text(kept_prefix);
+  if (fs::exists(fs::symlink_status(copy, ec)))
+    copy = folder / path_from_text(kept_prefix + "-" + utc_time_stamp());
+  if (!platform::write_file_atomically(copy, *bytes)) return std::nullopt;
+  return copy;
 }
 
 std::string _config_choice(const IniSection* section, std::string_view key,

@@ -119,6 +119,11 @@ std::optional<std::string> set_option_from_text(const OptionRow& row, OptionSett
     if (!result.text) return result.reason;
     accepted = *result.text;
   }
+  if (const auto& range = row.cli.run_range) {
+    const auto number = parse_whole_number(accepted);
+    if (!number || *number < range->minimum || *number > range->maximum)
+      return "expects " + whole_range_text(range->minimum, range->maximum);
+  }
   std::visit(Overloaded{
                  [&](std::string OptionSettings::*m) { values.*m = accepted; },
                  [&](int OptionSettings::*m) { values.*m = static_cast<int>(*parse_whole_number(accepted)); },

@@ -61,6 +61,9 @@ struct CliFlag {
   std::string_view help;
   std::vector<std::pair<std::string_view, std::string_view>> words;  // command-line word -> stored text
   bool as_typed = false;  // kept unchecked: the run itself reports a value it cannot use
+  // The numbers the run uses when the file accepts a wider range and clamps:
+  // on the command line a value outside them is a usage error, not a clamp.
+  std::optional<IntRange> run_range = std::nullopt;
 };
 
 std::vector<std::string_view> site_preset_keys();
@@ -91,7 +94,7 @@ std::vector<std::string_view> site_preset_keys();
   X(output_format, std::string, "jpg", "Output", "OutputFormat", (ChoiceRule{{"gif", "jpg", "png", "webp"}}), \
     (CliFlag{"--format", "-f", "FMT", "jpg | png | gif | webp (default jpg)", {}}))                           \
   X(jpg_quality_value, std::string, "95", "Output", "JpgQuality", (NumberTextRule{NumberKind::integer, 1, 100}), \
-    (CliFlag{"--jpg-quality", "", "N", "50-100 (default 95)", {}}))                                            \
+    (CliFlag{"--jpg-quality", "", "N", "50-100 (default 95)", {}, false, JPEG_QUALITY_RANGE}))                                            \
   X(png_compression_value, std::string, "3", "Output", "PngCompression",                                      \
     (NumberTextRule{NumberKind::integer, 0, 9}), (CliFlag{"--png-compression", "", "N", "0-9 (default 3)", {}})) \
   X(site_preset_key, std::string, "pixiv_ugoira", "SiteOptimization", "SitePresetKey",                        \

@@ -34,6 +34,8 @@ constexpr const char* EMBEDDED_ICON = ":/vistrel/app.png";
 VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPaths& app_paths)
     : root_(main_window), paths_(app_paths) {
   settings_path_ = paths_.settings_path;
+  // Reading the language rewrites an unreadable file, so keep it first.
+  const std::optional<fs::path> kept_settings = keep_unreadable_settings(settings_path_);
   language_ = load_language_setting(settings_path_);
   translator_ = Translator(language_);
   install_toolkit_translation(language_);
@@ -89,6 +91,10 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   add_event_listeners();
   drag_and_drop_->setup_drag_and_drop();
 
+  if (kept_settings)
+    reporter_->log_message("log.settings_unreadable_kept",
+                           "settings.ini を読み込めなかったため既定の設定を使用します。元のファイルは {path} に保存しました。",
+                           {{"path", path_text(*kept_settings)}});
   center_window();
   option_controls_->update_interval_info();
   _process_ui_queue();

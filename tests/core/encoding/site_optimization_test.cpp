@@ -1,12 +1,19 @@
 #include "core/encoding/site_optimization.h"
 
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
+
 #include <opencv2/imgcodecs.hpp>
 
 #include <gtest/gtest.h>
 
 #include "core/platform/paths.h"
 #include "core/platform/thread_pool.h"
+#include "support/env_guard.h"
 #include "support/recording_reporter.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 namespace vistrel {
@@ -77,6 +84,10 @@ TEST_F(SiteOptimization, PerFileLimitEstimate) {
 }
 
 TEST_F(SiteOptimization, NothingToDo) {
+  // A private temporary folder: other programs come and go in the shared one.
+  testing::EnvGuard env;
+  env.set("TMPDIR", (dir / "tmp").string());
+  fs::create_directories(dir / "tmp");
   const auto temp_before = std::distance(fs::directory_iterator(fs::temp_directory_path()), fs::directory_iterator());
   EXPECT_EQ(optimize({1.0, 1.0, 100, 100}).total_size_mb, 0.0);
   EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.site_no_images"}));
@@ -100,16 +111,113 @@ TEST_F(SiteOptimization, UnreachableLimitsEndAtTheSmallestScale) {
 }
 
 TEST_F(SiteOptimization, PngKeepsAlphaJpegIsFlattened) {
-  cv::Mat transparent(100, 100, CV_8UC4, cv::Scalar(0, 0, 255, 0));
-  cv::imwrite((folder / "a.png").string(), transparent);
-  cv::imwrite((folder / "b.jpg").string(), cv::Mat(100, 100, CV_8UC3, cv::Scalar(0, 0, 255)));
-  ASSERT_TRUE(resize_image_file(reporter, folder / "a.png", 0.5, 90, std::nullopt, std::nullopt, false));
+  // Left half transparent, right half opaque red.
+  cv::Mat picture(100, 100, CV_8UC4, cv::Scalar(0, 0, 255, 255));
+  picture(cv::Rect(0, 0, 50, 100)).setTo(cv::Scalar(0, 0, 255, 0));
+  cv::imwrite((folder / "a.png").string(), picture);
+  // A still named .jpg that holds alpha (PNG bytes): its JPEG rewrite must flatten it.
+  std::vector<unsigned char> png_bytes;
+  cv::imencode(".png", picture, png_bytes);
+  testing::write_file(folder / "b.jpg", std::string(png_bytes.begin(), png_bytes.end()));
+
+  ASSERT_EQ(resize_image_file(reporter, folder / "a.png", 0.5, 90, std::nullopt, std::nullopt, false),
+            StillRewrite::done);
   const cv::Mat png = cv::imread((folder / "a.png").string(), cv::IMREAD_UNCHANGED);
   EXPECT_EQ(png.channels(), 4);
   EXPECT_EQ(png.size(), cv::Size(50, 50));
+  EXPECT_EQ(png.at<cv::Vec4b>(25, 5)[3], 0);
+
+  ASSERT_EQ(resize_image_file(reporter, folder / "b.jpg", 0.5, 90, std::nullopt, std::nullopt, false),
+            StillRewrite::done);
+  const std::string jpeg = testing::read_file(folder / "b.jpg");
+  ASSERT_EQ(jpeg.substr(0, 2), "\xFF\xD8");  // now a real JPEG
+  const cv::Mat flattened = cv::imread((folder / "b.jpg").string(), cv::IMREAD_UNCHANGED);
+  ASSERT_EQ(flattened.channels(), 3);
+  EXPECT_EQ(flattened.size(), cv::Size(50, 50));
+  const cv::Vec3b white_side = flattened.at<cv::Vec3b>(25, 5);   // transparent became white
+  const cv::Vec3b red_side = flattened.at<cv::Vec3b>(25, 45);
+  for (int c = 0; c < 3; ++c) EXPECT_GE(white_side[c], 245) << c;
+  EXPECT_GE(red_side[2], 230);
+  EXPECT_LE(red_side[0], 25);
+
   testing::write_file(folder / "c.jpg", "not an image");
-  EXPECT_FALSE(resize_image_file(reporter, folder / "c.jpg", 0.5, 90, std::nullopt, std::nullopt, false));
+  EXPECT_EQ(resize_image_file(reporter, folder / "c.jpg", 0.5, 90, std::nullopt, std::nullopt, false),
+            StillRewrite::failed);
   EXPECT_EQ(reporter.log_keys().back(), "log.image_load_failed");
+}
+
+// Stills small at a low JPEG quality grow when rewritten at 95: with a
+// per-file size cap between the two, backing up and putting back work but
+// every rewrite fails the way it does on a full disk.
+TEST_F(SiteOptimization, AStillThatCannotBeRewrittenEndsWithTheOriginalsBack) {
+  cv::RNG rng(3);
+  std::vector<std::string> originals;
+  for (int i = 0; i < 3; ++i) {
+    cv::Mat image(120, 160, CV_8UC3);
+    rng.fill(image, cv::RNG::UNIFORM, 0, 255);
+    const fs::path path = folder / ("frame_" + std::to_string(i) + ".jpg");
+    cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, 20});
+    originals.push_back(testing::read_file(path));
+  }
+  const double limit = total_mb() * 0.9;
+  std::signal(SIGXFSZ, SIG_IGN);
+  rlimit old{};
+  ::getrlimit(RLIMIT_FSIZE, &old);
+  rlimit cap = old;
+  cap.rlim_cur = originals[0].size() + 4096;
+  ::setrlimit(RLIMIT_FSIZE, &cap);
+  const SiteOptimizationResult result = optimize({limit, std::nullopt, std::nullopt, std::nullopt}, "Pixiv");
+  ::setrlimit(RLIMIT_FSIZE, &old);
+
+  EXPECT_TRUE(result.write_failed);
+  EXPECT_TRUE(reporter.logged("log.image_save_error"));
+  EXPECT_TRUE(reporter.logged("log.site_originals_restored"));
+  EXPECT_FALSE(reporter.logged("log.site_optimization_complete"));
+  for (int i = 0; i < 3; ++i)
+    EXPECT_EQ(testing::read_file(folder / ("frame_" + std::to_string(i) + ".jpg")), originals[i]) << i;
+  EXPECT_EQ(_collect_image_files(folder).size(), 3u);
+}
+
+// On a disk that is full, even putting the originals back fails: the backup
+// folder then holds their only whole copies, so it stays and the log says where.
+TEST_F(SiteOptimization, WhenTheOriginalsCannotBePutBackTheBackupStays) {
+  testing::SmallDisk disk(dir / "disk", 256 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  testing::EnvGuard env;
+  env.set("TMPDIR", (dir / "tmp").string());
+  fs::create_directories(dir / "tmp");
+  folder = disk.path();
+  cv::RNG rng(5);
+  std::vector<std::string> originals;
+  for (int i = 0; i < 4; ++i) {
+    cv::Mat image(200, 200, CV_8UC3);
+    rng.fill(image, cv::RNG::UNIFORM, 0, 255);
+    const fs::path path = folder / ("frame_" + std::to_string(i) + ".jpg");
+    cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, 30});
+    originals.push_back(testing::read_file(path));
+  }
+  // Fill what is left of the disk.
+  std::string filler(4096, 'x');
+  for (int i = 0; std::FILE* f = std::fopen((folder / ("fill" + std::to_string(i))).c_str(), "wb"); ++i) {
+    const bool full = std::fwrite(filler.data(), 1, filler.size(), f) < filler.size() || std::fflush(f) != 0;
+    std::fclose(f);
+    if (full) break;
+  }
+  const SiteOptimizationResult result = optimize({total_mb() * 0.9, std::nullopt, std::nullopt, std::nullopt}, "X");
+
+  EXPECT_TRUE(result.write_failed);
+  EXPECT_TRUE(reporter.logged("log.site_backup_kept"));
+  EXPECT_FALSE(reporter.logged("log.site_optimization_complete"));
+  // Every still under its final name is whole, and the backup has them all.
+  std::vector<fs::path> backups;
+  for (const auto& entry : fs::directory_iterator(dir / "tmp")) backups.push_back(entry.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_NE(line("log.site_backup_kept").find(backups[0].string()), std::string::npos);
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "frame_" + std::to_string(i) + ".jpg";
+    EXPECT_EQ(testing::read_file(backups[0] / name), originals[i]) << name;
+    EXPECT_FALSE(cv::imread((folder / name).string()).empty()) << name;
+  }
 }
 
 }  // namespace

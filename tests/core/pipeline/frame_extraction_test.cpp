@@ -39,9 +39,10 @@ cv::Mat noise(int seed) {
   return image;
 }
 
-// The writer fails the same way for every kind of input; each kind reports
-// it in its own words, and only a lost still counts as a write error.
-TEST_F(FrameExtraction, EachKindOfInputReportsFailedWritesInItsOwnWords) {
+// A file that cannot be written is a write error for every kind of input (an
+// image sequence's frames included, never a load error): one line, and the
+// input stops at once instead of failing frame after frame.
+TEST_F(FrameExtraction, AFailedWriteEndsEveryKindOfInputAtOnce) {
   const fs::path video_path = video("clip.avi", {.frames = 4});
   testing::write_file(dir / "anim.gif", [] {
     testing::GifSpec spec{32, 32, {{0, 0, 0}, {250, 250, 250}}, 0, {}};
@@ -65,19 +66,14 @@ TEST_F(FrameExtraction, EachKindOfInputReportsFailedWritesInItsOwnWords) {
   struct Case {
     const char* kind;
     Extract extract;
-    const char* failure_key;
-    bool write_errors;
   };
   const Case cases[] = {
-      {"video", [&](RunContext& c) { return extract_frames_from_video(c, video_path.string(), "clip"); },
-       "log.image_save_error", true},
+      {"video", [&](RunContext& c) { return extract_frames_from_video(c, video_path.string(), "clip"); }},
       {"animation",
        [&](RunContext& c) {
          return extract_frames_from_gif_webp(c, (dir / "anim.gif").string(), "anim", nullptr, std::nullopt, false);
-       },
-       "log.frame_processing_error", true},
-      {"image sequence", [&](RunContext& c) { return _prepare_image_sequence_frames(c, images); },
-       "log.image_sequence_load_error", false},
+       }},
+      {"image sequence", [&](RunContext& c) { return _prepare_image_sequence_frames(c, images); }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
@@ -92,9 +88,11 @@ TEST_F(FrameExtraction, EachKindOfInputReportsFailedWritesInItsOwnWords) {
     }
     ASSERT_TRUE(record);
     EXPECT_TRUE(record->paths.empty());
-    EXPECT_EQ(record->write_errors, c.write_errors);
+    EXPECT_TRUE(record->write_errors);
     const auto keys = fresh.log_keys();
-    EXPECT_EQ(std::count(keys.begin(), keys.end(), c.failure_key), 4);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.image_save_error"), 1);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.image_sequence_load_error"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.frame_processing_error"), 0);
     EXPECT_TRUE(fs::is_empty(context.final_output_path));  // no half-written files
   }
 }

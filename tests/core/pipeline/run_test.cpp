@@ -1,8 +1,16 @@
 #include "core/pipeline/run.h"
 
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
+#include <cstring>
+#include <thread>
 
 #include "core/crop/manual_crop_assignments.h"
 #include "core/pipeline/output_directory.h"
@@ -58,6 +66,41 @@ TEST_F(ProcessingRun, FolderNamesSkipEveryTakenName) {
   EXPECT_EQ(_resolve_output_directory(dir / "base", "new").first, dir / "base" / "new");
 }
 
+// Runs that start together on inputs of one name must never share a folder:
+// every reservation owns a folder of its own.
+TEST_F(ProcessingRun, RacingReservationsGetDistinctFolders) {
+  constexpr int kRunners = 8;
+  for (int round = 0; round < 20; ++round) {
+    const fs::path base = dir / ("race" + std::to_string(round));
+    std::vector<std::string> names(kRunners);
+    std::atomic<int> ready{0};
+    std::vector<std::thread> runners;
+    for (int r = 0; r < kRunners; ++r)
+      runners.emplace_back([&, r] {
+        ++ready;
+        while (ready.load() < kRunners) std::this_thread::yield();
+        names[r] = _reserve_output_directory(base, "clip").second;
+      });
+    for (auto& t : runners) t.join();
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end()) << "round " << round;
+    for (const auto& name : names) EXPECT_TRUE(fs::is_directory(base / name)) << name;
+  }
+}
+
+TEST_F(ProcessingRun, AFailedInputLeavesNoEmptyFolderButKeepsOneThatWasThere) {
+  testing::write_file(dir / "bad.mp4", "not a video");
+  fs::create_directories(dir / "out" / "keep");
+  settings.video_paths = {(dir / "bad.mp4").string(), (dir / "bad.mp4").string()};
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.failed, 2);
+  EXPECT_FALSE(fs::exists(dir / "out" / "bad"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "bad_1"));
+  EXPECT_TRUE(fs::is_directory(dir / "out" / "keep"));
+  EXPECT_EQ(summary.outcomes[0].output_folder, "");
+}
+
 TEST_F(ProcessingRun, AFailedInputIsCountedAndTheRunGoesOn) {
   testing::write_file(dir / "broken.mp4", "not a video");
   settings.video_paths = {(dir / "broken.mp4").string(), video("ok.avi", {.frames = 2}).string()};
@@ -84,6 +127,77 @@ TEST_F(ProcessingRun, ErrorsBecomeALogLineABoxAndAFailure) {
   const auto boxes = reporter.of_kind(ReportEvent::Kind::box_error);
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0].key, "msg.system_error_title|msg.system_error_body");
+}
+
+// Inputs that are not plain files fail at once with a line that says why;
+// a pipe would otherwise block the decoder's open for ever.
+TEST_F(ProcessingRun, InputsThatAreNotRegularFilesAreRefusedBeforeOpening) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.mp4").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((dir / "pipe.gif").c_str(), 0600), 0);
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::string socket_path = (dir / "sock.webm").string();
+  ASSERT_LT(socket_path.size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_path.c_str());
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  fs::create_symlink(dir / "loop_b.mp4", dir / "loop_a.mp4");
+  fs::create_symlink(dir / "loop_a.mp4", dir / "loop_b.mp4");
+  struct Case {
+    std::string path;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {(dir / "pipe.mp4").string(), "log.error_not_regular_file"},
+      {(dir / "pipe.gif").string(), "log.error_not_regular_file"},
+      {socket_path, "log.error_not_regular_file"},
+      {"/dev/null", "log.error_not_regular_file"},
+      {(dir / "missing.mp4").string(), "log.error_file_not_found"},
+      {(dir / "loop_a.mp4").string(), "log.error_system"},
+  };
+  for (const auto& c : cases) {
+    reporter.clear();
+    settings.video_paths = {c.path};
+    auto context = make_context();
+    const RunSummary summary = process_all_videos(context);
+    EXPECT_EQ(summary.failed, 1) << c.path;
+    EXPECT_TRUE(reporter.logged(c.logged)) << c.path;
+  }
+  ::close(sock);
+}
+
+// Stems as long as a name may be still give outputs: the stem is shortened at
+// a character boundary so that every name made from it fits.
+TEST_F(ProcessingRun, LongInputNamesAreShortenedToFit) {
+  std::string japanese;
+  for (int i = 0; i < 82; ++i) japanese += "動";  // 246 bytes
+  const std::string stems[] = {std::string(245, 'a'), japanese};
+  settings.use_video_name = true;
+  for (const auto& format : {OutputFormat::jpg, OutputFormat::gif}) {
+    settings.output_format = format;
+    for (const auto& stem : stems) {
+      SCOPED_TRACE(stem.substr(0, 6) + (format == OutputFormat::gif ? " gif" : " jpg"));
+      reporter.clear();
+      settings.video_paths = {video(stem + ".avi", {.frames = 3, .fps = 10.0}).string()};
+      auto context = make_context();
+      const RunSummary summary = process_all_videos(context);
+      ASSERT_EQ(summary.succeeded, 1);
+      const fs::path folder = summary.outcomes[0].output_folder;
+      const std::string kept = folder.filename().string();
+      EXPECT_LT(kept.size(), stem.size());
+      EXPECT_EQ(stem.compare(0, kept.size(), kept), 0);
+      EXPECT_NE(static_cast<unsigned char>(stem[kept.size()]) & 0xC0, 0x80) << "cut inside a character";
+      std::size_t files = 0;
+      for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(name.rfind(kept, 0), 0u) << name;
+        ++files;
+      }
+      EXPECT_EQ(files, format == OutputFormat::gif ? 1u : 3u);
+      fs::remove_all(folder);
+    }
+  }
 }
 
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {

@@ -191,7 +191,7 @@ TEST_F(VideoExtraction, CropKeepsTheMiddleBand) {
 
 // A file-size limit below the size of a frame file makes every write fail the
 // way a full disk does.
-TEST_F(VideoExtraction, WriteFailuresAreWarningsAndMarkTheRecord) {
+TEST_F(VideoExtraction, AWriteFailureIsLoggedOnceAndMarksTheRecord) {
   const auto path = video("clip.avi", {.frames = 5});
   auto context = make_context();
   std::signal(SIGXFSZ, SIG_IGN);
@@ -205,7 +205,7 @@ TEST_F(VideoExtraction, WriteFailuresAreWarningsAndMarkTheRecord) {
   ASSERT_TRUE(record);
   EXPECT_TRUE(record->paths.empty());
   EXPECT_TRUE(record->write_errors);
-  EXPECT_EQ(reporter.log_keys().size(), 7u);  // summary, 5 save errors, no frames
+  EXPECT_EQ(reporter.log_keys().size(), 3u);  // summary, the save error, no frames
   EXPECT_EQ(reporter.log_keys()[1], "log.image_save_error");
   EXPECT_TRUE(fs::is_empty(context.final_output_path));  // no half-written files
 }

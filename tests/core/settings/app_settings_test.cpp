@@ -102,6 +102,29 @@ TEST_F(SettingsFixture, UnreadableFileCountsAsEmpty) {
   EXPECT_EQ(load("\xEF\xBB\xBF[Output]\r\nOUTPUTFORMAT = png\r\n").output_format, "png");
 }
 
+TEST_F(SettingsFixture, UnreadableFileIsKeptBeforeAnythingReplacesIt) {
+  const std::string first = "[Output]\nOutputFormat = png\n[Output]\n[Mine]\nnote = keep me\n";
+  const std::string latin1 = "[Output]\nOutputFolder = caf\xe9\n";
+  write_file(ini, first);
+  const auto kept = keep_unreadable_settings(ini);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(*kept, dir / "settings.ini.bad");
+  EXPECT_EQ(read_file(*kept), first);
+  // Asked again for the same bytes (every start until the next save): no new copy.
+  EXPECT_FALSE(keep_unreadable_settings(ini));
+  // A later, different unreadable file never overwrites the first copy.
+  write_file(ini, latin1);
+  const auto second = keep_unreadable_settings(ini);
+  ASSERT_TRUE(second);
+  EXPECT_TRUE(second->filename().string().starts_with("settings.ini.bad-")) << *second;
+  EXPECT_EQ(read_file(*second), latin1);
+  EXPECT_EQ(read_file(dir / "settings.ini.bad"), first);
+  // Readable and missing files are left alone.
+  write_file(ini, "[Output]\nOutputFormat = png\n");
+  EXPECT_FALSE(keep_unreadable_settings(ini));
+  EXPECT_FALSE(keep_unreadable_settings(dir / "absent.ini"));
+}
+
 TEST_F(SettingsFixture, LanguageIsStoredOnceDetected) {
   write_file(ini, "[Custom]\nkeep = me\n");
   EXPECT_EQ(load_language_setting(ini), Language::en);

@@ -39,9 +39,9 @@ std::map<std::string, std::set<std::string>> expected_placeholders() {
 
 TEST(Catalogue, HoldsExactlyTheKnownKeysWithTheirPlaceholders) {
   const auto expected = expected_placeholders();
-  ASSERT_EQ(expected.size(), 313u);
+  ASSERT_FALSE(expected.empty());
   const auto catalogue = english_catalogue();
-  EXPECT_EQ(catalogue.size(), 313u);
+  EXPECT_EQ(catalogue.size(), expected.size());
 
   std::set<std::string_view> seen;
   for (const auto& entry : catalogue) {

@@ -87,6 +87,19 @@ class ApplicationTest : public QObject {
     QVERIFY(!window->windowIcon().isNull());
   }
 
+  void anUnreadableSettingsFileIsKeptAndTheLogSaysWhere() {
+    const std::string broken = "[Output]\noutputformat = png\n[Output]\n[Mine]\nnote = keep me\n";
+    vistrel::testing::write_file(dir->path() / "settings.ini", broken);
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    QCOMPARE(read_file(dir->path() / "settings.ini.bad"), broken);
+    QCOMPARE(app->option_values().output_format.get(), std::string("jpg"));
+    const QString log = app->run_controller().widgets().result_text->toPlainText();
+    QVERIFY2(log.contains("settings.ini could not be read, so the default settings are used. The original file was "
+                          "kept as " + QString::fromStdString((dir->path() / "settings.ini.bad").string())),
+             qPrintable(log));
+  }
+
   void japaneseSystemGetsJapaneseTextsAndTheSameTitle() {
     env->set("LANG", "ja_JP.UTF-8");
     QPointer<QMainWindow> window;

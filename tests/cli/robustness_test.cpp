@@ -1,0 +1,149 @@
+// What vistrel-cli leaves behind when the disk fills up, when it is killed,
+// and when several runs share one output folder.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <opencv2/imgcodecs.hpp>
+#include <random>
+#include <set>
+
+#include "cli/cli_runner.h"
+#include "support/small_disk.h"
+#include "support/synthetic_video.h"
+#include "support/temp_dir.h"
+
+namespace vistrel {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::run_cli;
+using testing::TempDir;
+
+cv::Mat noise_frame(int i, cv::Size size) {
+  cv::Mat frame(size, CV_8UC3);
+  cv::RNG(static_cast<std::uint64_t>(i) + 1).fill(frame, cv::RNG::UNIFORM, 0, 256);
+  return frame;
+}
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// A PNG is whole when it ends with its IEND chunk and decodes.
+bool whole_png(const fs::path& path) {
+  const std::string bytes = testing::read_file(path);
+  static const std::string iend("IEND\xAE\x42\x60\x82", 8);
+  return bytes.size() > iend.size() && bytes.compare(bytes.size() - iend.size(), iend.size(), iend) == 0 &&
+         !cv::imread(path.string(), cv::IMREAD_UNCHANGED).empty();
+}
+
+std::vector<fs::path> files_in(const fs::path& folder) {
+  std::vector<fs::path> files;
+  std::error_code ec;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, ec))
+    if (entry.is_regular_file()) files.push_back(entry.path());
+  return files;
+}
+
+// Stills and an image sequence on a disk that fills up after a few frames:
+// one save error, the input fails at once, the summary, exit status and JSON
+// agree, and nothing half-written is left under a final name.
+TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
+  TempDir dir;
+  testing::SmallDisk disk(dir / "disk", 1024 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  const cv::Size size(320, 240);  // about 230 KB as PNG: the disk holds four
+  testing::write_video(dir / "clip.avi", {.frames = 60, .fps = 30.0, .size = size,
+                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  fs::create_directories(dir / "images");
+  for (int i = 0; i < 12; ++i)
+    cv::imwrite((dir / "images" / ("img" + std::to_string(i) + ".png")).string(), noise_frame(i, size));
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"stills", {"--lang", "en", "--json", "-f", "png", "-o", "disk/stills", "clip.avi"}},
+      {"image sequence", {"--lang", "en", "--json", "--images", "-f", "gif", "-o", "disk/sequence", "images"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = run_cli(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(count_of(r.err, "Image save error"), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "No space left on device"), 1u) << r.err;
+    EXPECT_EQ(count_of(r.err, "Image sequence load error"), 0u) << r.err;
+    EXPECT_EQ(count_of(r.err, "Completed"), 0u) << r.err;
+    EXPECT_NE(r.err.find("Processing of this input stopped because a file could not be written."), std::string::npos);
+    EXPECT_NE(r.err.find("Processing result: 0 succeeded / 1 failed / 1 total."), std::string::npos);
+    const auto summary = nlohmann::json::parse(r.out);
+    EXPECT_EQ(summary["failed"], 1);
+    EXPECT_EQ(summary["inputs"][0]["status"], "failed");
+    for (const auto& file : files_in(dir / "disk")) {
+      EXPECT_EQ(file.filename().string().front() == '.', false) << "temporary file left: " << file;
+      if (file.extension() == ".png") EXPECT_TRUE(whole_png(file)) << file;
+      EXPECT_NE(file.extension(), ".gif") << file;
+    }
+    for (const auto& file : files_in(dir / "disk")) fs::remove(file);
+  }
+}
+
+// A kill at any moment leaves only whole stills under their final names.
+TEST(CliRobustness, AKilledRunLeavesOnlyWholeStills) {
+  TempDir dir;
+  const cv::Size size(640, 480);
+  testing::write_video(dir / "clip.avi", {.frames = 120, .fps = 30.0, .size = size,
+                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  std::mt19937 random(20261215);
+  int stills_checked = 0;
+  for (int attempt = 0; attempt < 12; ++attempt) {
+    const std::string out = "out" + std::to_string(attempt);
+    const pid_t child = testing::start_cli(dir.path(), {"--quiet", "-f", "png", "-o", out, "clip.avi"});
+    // Kill once writing has begun, at a moment that differs from try to try.
+    const fs::path folder = dir / out / "clip";
+    for (int i = 0; i < 2000 && files_in(folder).empty(); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 150000));
+    ::kill(child, SIGKILL);
+    const auto r = testing::wait_cli(child, dir.path());
+    EXPECT_EQ(r.signal, SIGKILL);
+    for (const auto& file : files_in(folder)) {
+      if (file.filename().string().front() == '.') continue;  // a temporary name: never taken for output
+      EXPECT_TRUE(whole_png(file)) << file;
+      ++stills_checked;
+    }
+  }
+  EXPECT_GT(stills_checked, 0);
+}
+
+// Runs started together on inputs of one name each get a folder of their own.
+TEST(CliRobustness, ConcurrentRunsNeverShareAnOutputFolder) {
+  TempDir dir;
+  constexpr int kRuns = 6;
+  for (int run = 0; run < kRuns; ++run) {
+    fs::create_directories(dir / ("in" + std::to_string(run)));
+    testing::write_video(dir / ("in" + std::to_string(run)) / "clip.avi", {.frames = 3 + run, .fps = 10.0});
+  }
+  for (int round = 0; round < 3; ++round) {
+    const std::string out = "shared" + std::to_string(round);
+    std::vector<pid_t> children;
+    for (int run = 0; run < kRuns; ++run)
+      children.push_back(testing::start_cli(dir.path(), {"--quiet", "-o", out, "in" + std::to_string(run) + "/clip.avi"},
+                                            std::to_string(run)));
+    for (int run = 0; run < kRuns; ++run)
+      EXPECT_EQ(testing::wait_cli(children[run], dir.path(), std::to_string(run)).status, 0);
+    // Each folder holds exactly the frames of one video: 3, 4, ... 8 of them.
+    std::multiset<std::size_t> counts;
+    for (const auto& entry : fs::directory_iterator(dir / out)) counts.insert(files_in(entry.path()).size());
+    EXPECT_EQ(counts, (std::multiset<std::size_t>{3, 4, 5, 6, 7, 8})) << "round " << round;
+  }
+}
+
+}  // namespace
+}  // namespace vistrel
