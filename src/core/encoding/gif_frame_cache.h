@@ -22,10 +22,12 @@
 namespace vistrel {
 
 // Compressed frames kept for writing the kept file without compressing them
-// again. At 1080p and 256 colours a frame takes well under 2 MB, so this
-// holds a few hundred of them; beyond it only the sizes are kept (a few
-// bytes a frame) and a frame needed for the file is compressed again.
-inline constexpr std::size_t GIF_FRAME_CACHE_BUDGET_BYTES = std::size_t{192} << 20;
+// again. A file that fits is no larger than the limit, and the frames of the
+// step being measured are never dropped for others, so this covers the kept
+// file for every preset; beyond it only the sizes are kept (a few bytes a
+// frame) and a frame needed for the file is compressed again. Memory stays
+// bounded whatever the frame count.
+inline constexpr std::size_t GIF_FRAME_CACHE_BUDGET_BYTES = std::size_t{128} << 20;
 
 class GifFrameCache {
  public:
