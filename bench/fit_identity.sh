@@ -25,7 +25,8 @@ clip() {  # name duration_s source [filter]
 # An animated GIF with fully transparent areas and antialiased edges.
 transparent_gif() {  # name duration_s size
   local path="$WORK/media/$1.gif"
-  [[ -f "$path" ]] || ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=$3:rate=15" -t "$2" -vf \
+  # The duration belongs to the source: palettegen waits for the end of its input.
+  [[ -s "$path" ]] || ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=$3:rate=15:duration=$2" -vf \
       "format=rgba,colorkey=0x000000:0.35:0.2,split[a][b];[a]palettegen=reserve_transparent=1[p];[b][p]paletteuse=alpha_threshold=64" \
       "$path"
   echo "$path"
