@@ -40,24 +40,25 @@ alpha_gif=$(transparent_gif alpha_240 4 320x240)
 alpha_long=$(transparent_gif alpha_long 20 480x360)
 
 # name | input | cli options
+# Light pairs first, so that a short run already covers every preset.
 PAIRS=(
-  "x_busy|$busy_720|-f gif -m site --site x_twitter"
-  "x_static_long|$static_480|-f gif -m site --site x_twitter"
   "x_transparent|$alpha_gif|-f gif -m site --site x_twitter"
-  "mastodon_fractal|$fractal_360|-f gif -m site --site mastodon"
-  "mastodon_transparent_long|$alpha_long|-f gif -m site --site mastodon"
-  "threads_busy|$busy_720|-f gif -m site --site threads"
-  "threads_pan|$pan_540|-f gif -m site --site threads"
-  "zenn_static_long|$static_480|-f gif -m site --site zenn"
-  "zenn_fractal|$fractal_360|-f gif -m site --site zenn"
   "zenn_transparent|$alpha_gif|-f gif -m site --site zenn --alpha-threshold 100"
+  "zenn_fractal|$fractal_360|-f gif -m site --site zenn"
   "note_fractal|$fractal_360|-f gif -m site --site note"
-  "note_transparent_long|$alpha_long|-f gif -m site --site note"
-  "pixiv_webp_busy|$busy_720|-f webp -m site --site pixiv_ugoira"
-  "pixiv_webp_transparent|$alpha_gif|-f webp -m site --site pixiv_ugoira"
-  "manual_pan_colours|$pan_540|-f gif -m site --site manual --max-size 1.5 --max-frames 80 --max-width 480 --gif-colors 64"
   "manual_fractal_height|$fractal_360|-f gif -m site --site manual --max-size 0.8 --max-frames 200 --max-height 200"
+  "manual_pan_colours|$pan_540|-f gif -m site --site manual --max-size 1.5 --max-frames 80 --max-width 480 --gif-colors 64"
+  "pixiv_webp_transparent|$alpha_gif|-f webp -m site --site pixiv_ugoira"
+  "x_static_long|$static_480|-f gif -m site --site x_twitter"
+  "zenn_static_long|$static_480|-f gif -m site --site zenn"
+  "threads_pan|$pan_540|-f gif -m site --site threads"
+  "mastodon_fractal|$fractal_360|-f gif -m site --site mastodon"
+  "note_transparent_long|$alpha_long|-f gif -m site --site note"
+  "mastodon_transparent_long|$alpha_long|-f gif -m site --site mastodon"
   "manual_webp_static|$static_480|-f webp -m site --site manual --max-size 0.5 --max-frames 300"
+  "pixiv_webp_busy|$busy_720|-f webp -m site --site pixiv_ugoira"
+  "threads_busy|$busy_720|-f gif -m site --site threads"
+  "x_busy|$busy_720|-f gif -m site --site x_twitter"
 )
 
 failed=0
