@@ -2,13 +2,21 @@
 # Animation output and still fitting, against well-known peers, from the same
 # 1080p videos:
 #   (a) 300 frames to a GIF fitted to the X preset (15 MB, 350 frames,
-#       1280 x 1080) by vistrel-cli, beside gifski 1.7.1 making a GIF of the
-#       same frames at the same size: wall time, size, and SSIM/PSNR of each
-#       GIF against the source frames scaled to that size;
-#   (b) the same 300 frames to a lossy WebP at quality 75, method 3, against
+#       1280 x 1080) by vistrel-cli, once with the plain search
+#       (VISTREL_PLAIN_FIT=1, every step saved in full) and once with the
+#       measuring search, side by side, beside gifski 1.7.1 making a GIF of
+#       the kept frames at the kept size: wall and CPU time, ratio to gifski,
+#       peak RSS, steps tried, whether both searches kept the same file, and
+#       SSIM/PSNR of each GIF against the source frames at that size;
+#   (x) the same for 180 frames of 1080p where every pixel changes every
+#       frame (moving noise over testsrc2);
+#   (b) the 300 frames to a lossy WebP at quality 75, method 3, against
 #       img2webp -lossy -q 75 -m 3;
+#   (w) the 300 frames to a WebP fitted for Pixiv (16 MB), against img2webp
+#       making the kept frames at the kept size and quality once;
 #   (c) 150 noisy 1080p stills fitted to Pixiv's 30 MB still limit;
 #   (m) peak memory of a 1,000-frame 1080p input fitted as GIF and as WebP.
+# CASES="a x" picks cases (default "a x b w c"; m runs unless SKIP_MEMORY=1).
 # Both sides start from the video: the peers' times include ffmpeg writing
 # the PNG frames they read, ours includes extracting them. Times are single
 # runs (RUNS to change) of /usr/bin/time; ratios are ours / theirs.
@@ -25,8 +33,17 @@ CLI=${CLI:-build/vistrel-cli}
 WORK=${WORK:-bench/out/animation}
 GIFSKI=${GIFSKI:-bench/out/gifski/package/bin/debian/gifski}
 SKIP_MEMORY=${SKIP_MEMORY:-}
+CASES=${CASES:-a x b w c}
 mkdir -p "$WORK/media"
 [[ -x "$GIFSKI" ]] || chmod +x "$GIFSKI"
+
+# 1080p where every pixel changes every frame: moving noise over testsrc2.
+make_busy_video() {  # name frames
+  local path="$WORK/media/$1.mp4"
+  [[ -f "$path" ]] || ffmpeg -loglevel error -y -f lavfi -i "testsrc2=size=1920x1080:rate=30" -frames:v "$2" \
+      -vf "noise=alls=40:allf=t+u" -c:v libx264 -preset veryfast -crf 18 -pix_fmt yuv420p "$path"
+  echo "$path"
+}
 
 make_video() {  # name frames [filter]
   local path="$WORK/media/$1.mp4"
@@ -35,24 +52,25 @@ make_video() {  # name frames [filter]
   echo "$path"
 }
 
-# Runs a command RUNS times in a fresh $WORK/run; prints "median_seconds max_rss_kb".
+# Runs a command RUNS times in a fresh $WORK/run; prints "median_seconds max_rss_kb median_cpu_seconds".
 measure() {
-  local times=() rss=0
+  local times=() cpus=() rss=0
   for ((i = 0; i < RUNS; i++)); do
     rm -rf "$WORK/run"
     mkdir -p "$WORK/run"
     # time writes its figures as the last line of the command's stderr.
-    /usr/bin/time -f "%e %M" "$@" > "$WORK/stdout.txt" 2> "$WORK/stderr.txt" ||
+    /usr/bin/time -f "%e %M %U %S" "$@" > "$WORK/stdout.txt" 2> "$WORK/stderr.txt" ||
       echo "warning: $1 failed, see $WORK/stderr.txt" >&2
-    local out
-    out=$(tail -1 "$WORK/stderr.txt")
-    times+=("${out% *}")
-    local r=${out#* }
+    local wall r user system
+    read -r wall r user system < <(tail -1 "$WORK/stderr.txt")
+    times+=("$wall")
+    cpus+=("$(awk -v u="$user" -v s="$system" 'BEGIN {printf "%.1f", u + s}')")
     ((r > rss)) && rss=$r
   done
-  local median
+  local median cpu
   median=$(printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
-  echo "$median $rss"
+  cpu=$(printf '%s\n' "${cpus[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}')
+  echo "$median $rss $cpu"
 }
 
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
@@ -83,57 +101,90 @@ quality_of() {  # animation reference_folder
          END {printf "SSIM %.4f  PSNR %.2f dB", s, p}'
 }
 
-anim_video=$(make_video anim_300 300)
-still_video=$(make_video stills_150 150 "noise=alls=24:allf=t")
+# One GIF fitted for X by both searches, beside gifski making a GIF of the
+# kept frames at the kept size: time (wall and CPU), ratio to gifski, peak
+# RSS, steps tried, whether both kept the same file, and SSIM/PSNR of the
+# kept file and of gifski's against the source frames at that size.
+gif_for_x() {  # label video frame_count
+  local label=$1 video=$2 frames=$3
+  echo "== ($label) $frames x 1080p -> GIF for X (15 MB, 350 frames, 1280x1080): plain search, then measuring search"
+  local mode t m c
+  declare -A time_of rss_of cpu_of steps_of
+  for mode in plain measured; do
+    local flag=""
+    [[ $mode == plain ]] && flag=1
+    read -r t m c < <(VISTREL_PLAIN_FIT=$flag measure "$CLI" --json --no-progress --lang en -f gif -m site \
+        --site x_twitter -o "$WORK/run" "$video")
+    time_of[$mode]=$t rss_of[$mode]=$m cpu_of[$mode]=$c
+    steps_of[$mode]=$(grep -c '^GIF compression: ' "$WORK/stderr.txt" || true)
+    cp "$(json "d['inputs'][0]['animation']['path']")" "$WORK/results/$label-$mode.gif"
+    cp "$WORK/stdout.txt" "$WORK/results/$label-$mode.json"
+  done
+  cp "$WORK/results/$label-measured.json" "$WORK/stdout.txt"
+  local bytes count fps out_w out_h
+  bytes=$(json "d['inputs'][0]['animation']['size_bytes']")
+  count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
+  fps=$(json "d['inputs'][0]['metadata']['animation_fps']")
+  IFS=, read -r out_w out_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
+      "$WORK/results/$label-measured.gif")
+  local same="DIFFERENT FILES"
+  cmp -s "$WORK/results/$label-plain.gif" "$WORK/results/$label-measured.gif" && same="same file"
+  echo "kept: $(mb "$bytes") MB, $count frames at ${out_w}x${out_h}, ${fps} fps, $(json \
+      "d['inputs'][0]['metadata']['animation_quality']['colors']") colours; plain and measuring search: $same"
 
-echo "== (a) 300 x 1080p -> GIF for X (15 MB, 350 frames, 1280x1080)"
-read -r t_ours m_ours < <(measure "$CLI" --json --no-progress -f gif -m site --site x_twitter -o "$WORK/run" "$anim_video")
-cp "$WORK/stdout.txt" "$WORK/gif_summary.json"
-gif_path=$(json "d['inputs'][0]['animation']['path']")
-mkdir -p "$WORK/results"
-cp "$gif_path" "$WORK/results/vistrel.gif"
-gif_bytes=$(json "d['inputs'][0]['animation']['size_bytes']")
-gif_count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
-gif_scale=$(json "d['inputs'][0]['metadata']['animation_quality']['scale']")
-gif_fps=$(json "d['inputs'][0]['metadata']['animation_fps']")
-IFS=, read -r out_w out_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
-    "$WORK/results/vistrel.gif")
-echo "vistrel-cli: ${t_ours} s, peak RSS $((m_ours / 1024)) MB, $(mb "$gif_bytes") MB, ${gif_count} frames," \
-     "scale ${gif_scale} (${out_w}x${out_h}), ${gif_fps} fps"
+  # The kept frames, scaled to the output size, as the quality reference.
+  rm -rf "$WORK/all" "$WORK/reference" "$WORK/selected"
+  frames_of "$video" "$WORK/all"
+  mkdir -p "$WORK/reference" "$WORK/selected"
+  local i=0 index
+  for index in $(selected_frames "$frames" "$count"); do
+    ln -s "$(realpath "$WORK/all/$(printf '%06d.png' "$index")")" "$WORK/selected/$(printf '%06d.png' "$i")"
+    i=$((i + 1))
+  done
+  ffmpeg -loglevel error -y -framerate 1 -start_number 0 -i "$WORK/selected/%06d.png" \
+      -vf "scale=${out_w}:${out_h}:flags=lanczos" -start_number 0 "$WORK/reference/%06d.png"
 
-# The same frames, scaled to the output size, as the quality reference.
-rm -rf "$WORK/all" "$WORK/reference" "$WORK/selected"
-frames_of "$anim_video" "$WORK/all"
-mkdir -p "$WORK/reference" "$WORK/selected"
-i=0
-for index in $(selected_frames 300 "$gif_count"); do
-  name=$(printf '%06d.png' "$index")
-  ln -s "$(realpath "$WORK/all/$name")" "$WORK/selected/$(printf '%06d.png' "$i")"
-  i=$((i + 1))
-done
-ffmpeg -loglevel error -y -framerate 1 -start_number 0 -i "$WORK/selected/%06d.png" \
-    -vf "scale=${out_w}:${out_h}:flags=lanczos" -start_number 0 "$WORK/reference/%06d.png"
-echo "vistrel quality: $(quality_of "$WORK/results/vistrel.gif" "$WORK/reference")"
+  gifski_run() {
+    frames_of "$video" "$WORK/run/frames"
+    local list=() index
+    for index in $(selected_frames "$frames" "$count"); do list+=("$WORK/run/frames/$(printf '%06d.png' "$index")"); done
+    "$GIFSKI" --quiet --no-sort --fps "$fps" -W "$out_w" -H "$out_h" -o "$WORK/run/gifski.gif" "${list[@]}"
+    cp "$WORK/run/gifski.gif" "$WORK/results/$label-gifski.gif"
+  }
+  export -f gifski_run frames_of selected_frames
+  export video frames count fps out_w out_h label WORK GIFSKI
+  local t_ski m_ski c_ski
+  read -r t_ski m_ski c_ski < <(measure bash -c gifski_run)
 
-gifski_run() {
-  frames_of "$anim_video" "$WORK/run/frames"
-  local list=()
-  for index in $(selected_frames 300 "$gif_count"); do list+=("$WORK/run/frames/$(printf '%06d.png' "$index")"); done
-  "$GIFSKI" --quiet --no-sort --fps "$gif_fps" -W "$out_w" -H "$out_h" -o "$WORK/run/gifski.gif" "${list[@]}"
-  cp "$WORK/run/gifski.gif" "$WORK/results/gifski.gif"
+  printf '%-34s %9s %9s %8s %9s %6s  %s\n' "" "wall s" "CPU s" "RSS MB" "÷ gifski" "steps" "quality of the kept file"
+  for mode in plain measured; do
+    printf '%-34s %9s %9s %8s %9s %6s  %s\n' "vistrel-cli, $mode search" "${time_of[$mode]}" "${cpu_of[$mode]}" \
+        "$((rss_of[$mode] / 1024))" "$(ratio "${time_of[$mode]}" "$t_ski")" "${steps_of[$mode]}" \
+        "$(quality_of "$WORK/results/$label-$mode.gif" "$WORK/reference")"
+  done
+  printf '%-34s %9s %9s %8s %9s %6s  %s\n' "ffmpeg PNGs + gifski, one encode" "$t_ski" "$c_ski" "$((m_ski / 1024))" \
+      "1.00" "1" "$(quality_of "$WORK/results/$label-gifski.gif" "$WORK/reference") ($(mb \
+      "$(stat -c %s "$WORK/results/$label-gifski.gif")") MB)"
+  echo "measuring search: $(ratio "${time_of[plain]}" "${time_of[measured]}")x faster in wall time," \
+       "$(ratio "${cpu_of[plain]}" "${cpu_of[measured]}")x less CPU than the plain search; the plain search saves" \
+       "a file at every step (${steps_of[plain]}), the measuring search writes only the kept one"
+  echo
 }
-export -f gifski_run frames_of selected_frames
-export anim_video gif_count gif_fps out_w out_h WORK GIFSKI
-read -r t_ski m_ski < <(measure bash -c gifski_run)
-ski_bytes=$(stat -c %s "$WORK/results/gifski.gif")
-echo "gifski 1.7.1 (ffmpeg PNGs + gifski, same frames and size): ${t_ski} s, peak RSS $((m_ski / 1024)) MB," \
-     "$(mb "$ski_bytes") MB"
-echo "gifski quality:  $(quality_of "$WORK/results/gifski.gif" "$WORK/reference")"
-echo "time ratio vistrel / gifski: $(ratio "$t_ours" "$t_ski")"
 
+anim_video=$(make_video anim_300 300)
+busy_video=$(make_busy_video busy_180 180)
+still_video=$(make_video stills_150 150 "noise=alls=24:allf=t")
+mkdir -p "$WORK/results"
+
+if [[ " $CASES " == *" a "* ]]; then gif_for_x a "$anim_video" 300; fi
+if [[ " $CASES " == *" x "* ]]; then gif_for_x x "$busy_video" 180; fi
+
+if [[ " $CASES " == *" b "* ]]; then
 echo
 echo "== (b) 300 x 1080p -> lossy WebP, quality 75, method 3"
-read -r t_ours m_ours < <(measure "$CLI" --json --no-progress -f webp --webp-quality 75 -o "$WORK/run" "$anim_video")
+rm -rf "$WORK/all"
+frames_of "$anim_video" "$WORK/all"
+read -r t_ours m_ours _ < <(measure "$CLI" --json --no-progress -f webp --webp-quality 75 -o "$WORK/run" "$anim_video")
 webp_path=$(json "d['inputs'][0]['animation']['path']")
 cp "$webp_path" "$WORK/results/vistrel.webp"
 webp_bytes=$(json "d['inputs'][0]['animation']['size_bytes']")
@@ -143,7 +194,7 @@ webp_run() {
   cp "$WORK/run/img2webp.webp" "$WORK/results/img2webp.webp"
 }
 export -f webp_run
-read -r t_img m_img < <(measure bash -c webp_run)
+read -r t_img m_img _ < <(measure bash -c webp_run)
 img_only() { img2webp -lossy -q 75 -m 3 -d 33 -loop 0 -o "$WORK/img2webp_only.webp" "$WORK/all"/*.png > /dev/null; }
 export -f img_only
 read -r t_img_only _ < <(measure bash -c img_only)
@@ -152,9 +203,44 @@ echo "ffmpeg PNGs + img2webp: ${t_img} s (img2webp alone ${t_img_only} s), peak 
      "$(mb "$(stat -c %s "$WORK/results/img2webp.webp")") MB"
 echo "time ratio vistrel / (ffmpeg + img2webp): $(ratio "$t_ours" "$t_img")"
 
+fi
+if [[ " $CASES " == *" w "* ]]; then
+echo
+echo "== (w) 300 x 1080p -> WebP fitted for Pixiv (16 MB, 500 frames), against img2webp of the kept frames at the kept size"
+read -r t_ours m_ours c_ours < <(measure "$CLI" --json --no-progress --lang en -f webp -m site --site pixiv_ugoira \
+    -o "$WORK/run" "$anim_video")
+steps=$(grep -c '^WebP compression: ' "$WORK/stderr.txt" || true)
+cp "$(json "d['inputs'][0]['animation']['path']")" "$WORK/results/w-vistrel.webp"
+w_quality=$(json "d['inputs'][0]['metadata']['animation_quality']['quality']")
+w_count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
+w_duration=$(json "d['inputs'][0]['metadata']['animation_frame_duration_ms']")
+IFS=, read -r w_w w_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
+    "$WORK/results/w-vistrel.webp" 2> /dev/null || echo 0,0)
+[[ "$w_w" -gt 0 ]] 2> /dev/null || read -r w_w w_h < <(webpinfo "$WORK/results/w-vistrel.webp" |
+    awk '/Canvas size/ {split($3, a, "x"); print a[1], a[2]; exit}')
+webp_fit_run() {
+  frames_of "$anim_video" "$WORK/run/frames"
+  mkdir -p "$WORK/run/scaled"
+  ffmpeg -loglevel error -y -i "$WORK/run/frames/%06d.png" -vf "scale=${w_w}:${w_h}:flags=lanczos" -start_number 0 \
+      "$WORK/run/scaled/%06d.png"
+  img2webp -lossy -q "$w_quality" -m 4 -d "$w_duration" -loop 0 -o "$WORK/run/img2webp.webp" \
+      "$WORK/run/scaled"/*.png > /dev/null
+  cp "$WORK/run/img2webp.webp" "$WORK/results/w-img2webp.webp"
+}
+export -f webp_fit_run
+export w_w w_h w_quality w_duration
+read -r t_img m_img c_img < <(measure bash -c webp_fit_run)
+echo "vistrel-cli: ${t_ours} s (CPU ${c_ours} s), peak RSS $((m_ours / 1024)) MB, ${steps} step(s);" \
+     "kept $(mb "$(stat -c %s "$WORK/results/w-vistrel.webp")") MB, ${w_count} frames at ${w_w}x${w_h}, quality ${w_quality}"
+echo "ffmpeg PNGs + scale + img2webp -q ${w_quality} -m 4 (one encode of the kept frames): ${t_img} s (CPU ${c_img} s)," \
+     "peak RSS $((m_img / 1024)) MB, $(mb "$(stat -c %s "$WORK/results/w-img2webp.webp")") MB"
+echo "time ratio vistrel / (ffmpeg + img2webp): $(ratio "$t_ours" "$t_img")"
+fi
+[[ " $CASES " == *" c "* ]] || exit 0
+
 echo
 echo "== (c) 150 noisy 1080p stills -> Pixiv still limit (30 MB)"
-read -r t_ours m_ours < <(measure "$CLI" --lang en --no-progress -f jpg -m site --site pixiv_ugoira -o "$WORK/run" \
+read -r t_ours m_ours _ < <(measure "$CLI" --lang en --no-progress -f jpg -m site --site pixiv_ugoira -o "$WORK/run" \
     "$still_video")
 total=$(du -cb "$WORK"/run/*/*.jpg | tail -1 | cut -f1)
 echo "vistrel-cli: ${t_ours} s, peak RSS $((m_ours / 1024)) MB, $(ls "$WORK"/run/*/*.jpg | wc -l) stills," \
@@ -165,7 +251,7 @@ echo
 echo "== (m) 1,000 x 1080p fitted (manual preset, 64 MB, 1,000 frames): peak memory"
 long_video=$(make_video anim_1000 1000)
 for format in gif webp; do
-  read -r t_ours m_ours < <(measure "$CLI" --json --no-progress -f "$format" -m site --site manual --max-frames 1000 \
+  read -r t_ours m_ours _ < <(measure "$CLI" --json --no-progress -f "$format" -m site --site manual --max-frames 1000 \
       --max-size 64 -o "$WORK/run" "$long_video")
   echo "$format: ${t_ours} s, peak RSS $((m_ours / 1024)) MB," \
        "$(mb "$(json "d['inputs'][0]['animation']['size_bytes']")") MB," \

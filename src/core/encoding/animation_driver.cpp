@@ -1,6 +1,8 @@
 #include "core/encoding/animation_driver.h"
 
+#include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <variant>
 
 #include "core/dispatch/reporter.h"
@@ -16,6 +18,14 @@ namespace vistrel {
 namespace {
 
 constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
+
+// The benchmarks' switch back to the search that writes every step in full
+// (bench/fit_identity.sh compares the files the two keep). Not an option:
+// users have no reason to want the slower search.
+bool plain_search_requested() {
+  const char* value = std::getenv("VISTREL_PLAIN_FIT");
+  return value && *value && std::string_view(value) != "0";
+}
 
 std::string upper_case(std::string text) {
   for (char& c : text)
@@ -131,7 +141,8 @@ AnimationResult generate_animation(const AnimationJob& job) {
                                 .settings = job.settings,
                                 .reporter = job.reporter,
                                 .pool = job.pool,
-                                .stop = job.stop};
+                                .stop = job.stop,
+                                .plain_search = plain_search_requested()};
   try {
     const FitResult fit = webp ? _generate_webp_animation(fit_job) : _generate_gif_animation(fit_job);
     result.fitted = fit.fitted;

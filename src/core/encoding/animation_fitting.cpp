@@ -1,5 +1,6 @@
 #include "core/encoding/animation_fitting.h"
 
+#include <stdexcept>
 #include <system_error>
 
 #include "core/dispatch/reporter.h"
@@ -53,6 +54,25 @@ struct Search {
         plan.size_limit_bytes && (steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only);
     return AttemptFrames(frames, _select_animation_frame_indices(frames.size(), attempt.frame_count), attempt.scale,
                          plan.max_width, plan.max_height, reuse);
+  }
+
+  // For each frame of attempt `a`, how many later attempts at its scale
+  // select it too. Compressing those first means that the frames which
+  // show that an attempt is too large mostly show it for the following
+  // attempts at that scale as well, which then cost nothing.
+  std::vector<int> reuse_priority(std::size_t a) const {
+    const Attempt& attempt = plan.attempts[a];
+    const std::vector<std::size_t> selected = _select_animation_frame_indices(frames.size(), attempt.frame_count);
+    std::vector<int> selections(frames.size(), 0);
+    for (std::size_t later = a + 1; later < plan.attempts.size(); ++later) {
+      if (plan.attempts[later].scale != attempt.scale) continue;
+      for (std::size_t index : _select_animation_frame_indices(frames.size(), plan.attempts[later].frame_count))
+        ++selections[index];
+    }
+    std::vector<int> priority;
+    priority.reserve(selected.size());
+    for (std::size_t index : selected) priority.push_back(selections[index]);
+    return priority;
   }
 
   TextArgs step_args(int step, TextArgs args = {}) const {
@@ -128,6 +148,8 @@ struct Search {
                           [&](const AnimationPlan&) { steps = encoder.choose_steps(reporter, settings); });
     const std::optional<std::int64_t> limit = plan.size_limit_bytes;
     const bool attempt_messages = limit.has_value() || settings.limits.site_optimize_mode;
+    // Without a limit the first save is kept: there is nothing to measure.
+    const bool measure = limit && !job.plain_search && encoder.measures_sizes();
     const std::optional<cv::Size> first_frame =
         frames.size() > 0 ? std::optional<cv::Size>(frames.first_frame_size()) : std::nullopt;
 
@@ -155,8 +177,27 @@ struct Search {
           log(reporter, format.attempt,
               step_args(step, {{"count", static_cast<long long>(count)}, {"scale", whole_percent(scale)}}));
         const bool last_save = a + 1 == plan.attempts.size() && s + 1 == steps.size();
-        const EncodeOutcome outcome =
-            encoder.encode(attempt_frames, step, duration, part.path, last_save ? std::nullopt : limit);
+        if (measure) {
+          // A step known not to fit is what a plain search drops (or, as
+          // the plan's last, leaves to be written in full at the end).
+          const EncodeOutcome measured = encoder.measure(attempt_frames, step, limit, reuse_priority(a));
+          if (measured.status == EncodeStatus::written && limit && measured.size_bytes > *limit) {
+            dropped = Dropped{a, step};
+            continue;
+          }
+          if (measured.status != EncodeStatus::written) {
+            if (measured.status == EncodeStatus::stopped) {
+              log(reporter, format.compression_stopped);
+              aborted = true;
+              break;
+            }
+            if (measured.status == EncodeStatus::abandoned_oversized) dropped = Dropped{a, step};
+            else report_failure(measured, step);
+            continue;
+          }
+        }
+        const EncodeOutcome outcome = encoder.encode(attempt_frames, step, duration, part.path,
+                                                     last_save || measure ? std::nullopt : limit);
         if (outcome.status == EncodeStatus::stopped) {
           log(reporter, format.compression_stopped);
           aborted = true;
@@ -195,6 +236,11 @@ struct Search {
 };
 
 }  // namespace
+
+EncodeOutcome AnimationEncoder::measure(const AttemptFrames&, int, std::optional<std::int64_t>,
+                                       const std::vector<int>&) {
+  throw std::logic_error("this encoder cannot tell sizes before writing");
+}
 
 FitResult fit_animation(const AnimationFitJob& job, AnimationEncoder& encoder) {
   Search search{job, job.frames, job.output_path, encoder, encoder.format()};

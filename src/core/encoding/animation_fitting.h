@@ -38,6 +38,10 @@ struct AnimationFitJob {
   Reporter& reporter;
   ThreadPool& pool;
   const std::atomic<bool>& stop;
+  // Encode every step of every attempt in full, as the search did before
+  // encoders could tell sizes; kept so benchmarks can check that both keep
+  // the same file.
+  bool plain_search = false;
 
   bool stopping() const { return stop.load(std::memory_order_relaxed); }
 };
@@ -90,6 +94,7 @@ enum class EncodeStatus {
 struct EncodeOutcome {
   EncodeStatus status = EncodeStatus::written;
   std::string error;
+  std::int64_t size_bytes = 0;  // of the whole file, from `measure`
 };
 
 class AnimationEncoder {
@@ -104,9 +109,26 @@ class AnimationEncoder {
   // outcomes above mean the frames themselves failed and end the search.
   virtual EncodeOutcome encode(const AttemptFrames& frames, int step, int duration_ms,
                                const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) = 0;
+
+  // An encoder whose frames are compressed independently of each other can
+  // tell the exact size of an attempt's file without writing it.
+  virtual bool measures_sizes() const { return false; }
+  // The size the file of `encode` would have, as `written` with
+  // `size_bytes`, or `abandoned_oversized` once it is known to be larger
+  // than `abandon_above_bytes`; failures and stops as `encode` reports
+  // them for the same frames, including that a failing frame counts only
+  // when the frames before it stayed within the limit. `priority` has one
+  // value per position: frames of higher priority are compressed first,
+  // which changes how much work a step takes, never its outcome.
+  virtual EncodeOutcome measure(const AttemptFrames& frames, int step, std::optional<std::int64_t> abandon_above_bytes,
+                                const std::vector<int>& priority);
 };
 
 // Runs the whole search for one output file.
+//
+// With an encoder that measures sizes, each step of each attempt is first
+// measured, with the same messages, and only a step whose file the search
+// keeps or leaves behind is written.
 //
 // The file kept is the one a plain search would keep: the first verified
 // file that fits, else the last verified one. Saves are written beside the

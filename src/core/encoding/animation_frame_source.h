@@ -73,6 +73,10 @@ class AttemptFrames {
 
   std::size_t count() const { return indices_.size(); }
   cv::Size canvas_size() const { return scaling_.canvas; }
+  // The requested scale, the same for every attempt at that scale.
+  double scale() const { return scaling_.scale; }
+  // Which source frame stands at `position` of the selection.
+  std::size_t source_index(std::size_t position) const { return indices_.at(position); }
   // Frame at `position` of the selection, BGRA of the canvas size; not to be
   // modified. Safe from any thread.
   cv::Mat frame(std::size_t position) const { return source_.scaled(indices_.at(position), scaling_, keep_scaled_); }

@@ -1,8 +1,12 @@
 #include "core/encoding/gif_animation.h"
 
+#include <algorithm>
+#include <memory>
+#include <tuple>
 #include <optional>
 
 #include "core/dispatch/reporter.h"
+#include "core/encoding/gif_frame_cache.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
 #include "core/platform/ordered_work.h"
@@ -31,7 +35,9 @@ namespace {
 class GifEncoder final : public AnimationEncoder {
  public:
   explicit GifEncoder(const AnimationFitJob& job)
-      : pool_(job.pool), stop_(job.stop), alpha_threshold_(job.settings.gif_alpha_threshold) {}
+      : pool_(job.pool), stop_(job.stop), alpha_threshold_(job.settings.gif_alpha_threshold) {
+    if (!job.plain_search) cache_.emplace();
+  }
 
   const AnimationFormat& format() const override { return gif_format(); }
 
@@ -52,6 +58,7 @@ class GifEncoder final : public AnimationEncoder {
   // the file in order on this thread.
   EncodeOutcome encode(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
                        std::optional<std::int64_t> abandon_above_bytes) override {
+    if (cache_) return assemble(frames, colors, duration_ms, path, abandon_above_bytes);
     EncodeOutcome outcome;
     try {
       GifAnimationWriter writer(path, frames.canvas_size());
@@ -86,10 +93,158 @@ class GifEncoder final : public AnimationEncoder {
     return outcome;
   }
 
+  bool measures_sizes() const override { return cache_.has_value(); }
+
+  // Sums what the frames take in the file: those compressed for an earlier
+  // step first, at no cost, then the others, compressed on the workers
+  // until the sum passes the limit. Source frame 0 goes first, since its
+  // table decides which frames need their own; then the frames of higher
+  // priority, and among equals those that were largest at another step,
+  // so that fewer frames show that a step is too large.
+  EncodeOutcome measure(const AttemptFrames& frames, int colors, std::optional<std::int64_t> abandon_above_bytes,
+                        const std::vector<int>& priority) override {
+    const GifFrameCache::Key key{frames.scale(), colors};
+    std::vector<std::size_t> missing;
+    for (std::size_t position = 0; position < frames.count(); ++position)
+      if (!cache_->record_bytes(key, frames.source_index(position))) missing.push_back(position);
+    std::vector<std::uint64_t> predicted(frames.count(), 0);
+    for (std::size_t position : missing) predicted[position] = cache_->last_record_bytes(frames.source_index(position));
+    std::stable_sort(missing.begin(), missing.end(), [&](std::size_t a, std::size_t b) {
+      const auto rank = [&](std::size_t position) {
+        return std::tuple(frames.source_index(position) == 0, priority.at(position), predicted[position]);
+      };
+      return rank(a) > rank(b);
+    });
+    const auto total = [&] {
+      const std::optional<std::uint64_t> overhead = cache_->overhead_bytes(key);
+      if (!overhead) return std::optional<std::uint64_t>();
+      std::uint64_t sum = *overhead;
+      for (std::size_t position = 0; position < frames.count(); ++position)
+        sum += cache_->record_bytes(key, frames.source_index(position)).value_or(0);
+      return std::optional<std::uint64_t>(sum);
+    };
+    std::optional<std::uint64_t> running = total();
+    const auto over = [&](std::optional<std::uint64_t> bytes) {
+      return abandon_above_bytes && bytes && *bytes > static_cast<std::uint64_t>(*abandon_above_bytes);
+    };
+    if (over(running)) return {EncodeStatus::abandoned_oversized, {}, static_cast<std::int64_t>(*running)};
+
+    struct Failure {
+      std::size_t position;
+      EncodeOutcome outcome;
+    };
+    std::optional<Failure> failure;
+    bool stopped = false;
+    // Returns true when it ended on a new failure.
+    const auto run = [&](const std::vector<std::size_t>& positions, bool may_abandon) {
+      bool failed = false;
+      run_ordered(
+          pool_, positions.size(), ordered_work_window(pool_),
+          [&](std::size_t i) { return compress(frames, positions[i], colors); },
+          [&](std::size_t i, Compressed compressed) {
+            if (stop_.load(std::memory_order_relaxed)) {
+              stopped = true;
+              return false;
+            }
+            if (compressed.failure) {
+              if (!failure || positions[i] < failure->position) failure = Failure{positions[i], *compressed.failure};
+              failed = true;
+              return false;
+            }
+            const std::size_t index = frames.source_index(positions[i]);
+            cache_->store(key, index, std::move(compressed.frame));
+            if (running) *running += *cache_->record_bytes(key, index);
+            else running = total();
+            return !(may_abandon && over(running));
+          });
+      return failed;
+    };
+    bool failed = run(missing, true);
+    // A plain save reaches a failing frame only when the frames before it
+    // stayed within the limit, so those decide whether it is reported.
+    while (failed && !stopped) {
+      std::vector<std::size_t> before;
+      for (std::size_t position = 0; position < failure->position; ++position)
+        if (!cache_->record_bytes(key, frames.source_index(position))) before.push_back(position);
+      failed = run(before, false);
+    }
+    if (stopped) return {EncodeStatus::stopped, {}};
+    if (failure) {
+      std::optional<std::uint64_t> prefix = cache_->overhead_bytes(key);
+      for (std::size_t position = 0; prefix && position < failure->position; ++position)
+        *prefix += *cache_->record_bytes(key, frames.source_index(position));
+      if (failure->position > 0 && over(prefix)) return {EncodeStatus::abandoned_oversized, {}};
+      return failure->outcome;
+    }
+    EncodeOutcome outcome;
+    outcome.size_bytes = static_cast<std::int64_t>(*running);
+    if (over(running)) outcome.status = EncodeStatus::abandoned_oversized;
+    return outcome;
+  }
+
  private:
+  struct Compressed {
+    std::shared_ptr<const EncodedGifFrame> frame;
+    std::optional<EncodeOutcome> failure;
+  };
+
+  Compressed compress(const AttemptFrames& frames, std::size_t position, int colors) const {
+    try {
+      PaletteFrame frame = _quantize_gif_frame(frames.frame(position), colors, alpha_threshold_);
+      optimize_gif_palette(frame);
+      return {std::make_shared<const EncodedGifFrame>(compress_gif_frame(frame)), std::nullopt};
+    } catch (const QuantizeError& e) {
+      return {nullptr, EncodeOutcome{EncodeStatus::prepare_failed, e.what()}};
+    } catch (const GifWriteError& e) {
+      return {nullptr, EncodeOutcome{EncodeStatus::save_failed, e.what()}};
+    }
+  }
+
+  // Writes the file from the frames measured before, compressing again
+  // only those whose bytes the cache no longer holds.
+  EncodeOutcome assemble(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
+                         std::optional<std::int64_t> abandon_above_bytes) {
+    const GifFrameCache::Key key{frames.scale(), colors};
+    EncodeOutcome outcome;
+    try {
+      GifFileAssembler file(path, frames.canvas_size());
+      const int delay = gif_delay_centiseconds(duration_ms);
+      run_ordered(
+          pool_, frames.count(), ordered_work_window(pool_),
+          [&](std::size_t position) {
+            if (auto kept = cache_->frame(key, frames.source_index(position))) return Compressed{std::move(kept), {}};
+            return compress(frames, position, colors);
+          },
+          [&](std::size_t, Compressed compressed) {
+            if (stop_.load(std::memory_order_relaxed)) {
+              outcome.status = EncodeStatus::stopped;
+              return false;
+            }
+            if (compressed.failure) {
+              outcome = *compressed.failure;
+              return false;
+            }
+            file.add(*compressed.frame, delay);
+            if (abandon_above_bytes && file.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
+              outcome.status = EncodeStatus::abandoned_oversized;
+              return false;
+            }
+            return true;
+          });
+      if (outcome.status == EncodeStatus::written) {
+        file.finish();
+        outcome.size_bytes = static_cast<std::int64_t>(file.bytes_written());
+      }
+    } catch (const GifWriteError& e) {
+      return {EncodeStatus::save_failed, e.what()};
+    }
+    return outcome;
+  }
+
   ThreadPool& pool_;
   const std::atomic<bool>& stop_;
   int alpha_threshold_;
+  std::optional<GifFrameCache> cache_;
 };
 
 }  // namespace

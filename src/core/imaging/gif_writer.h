@@ -8,7 +8,9 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
@@ -59,6 +61,58 @@ class GifAnimationWriter {
   std::unique_ptr<GifFileType, GifClose> gif_;
   std::uint64_t bytes_written_ = 0;
   bool write_failed_ = false;
+  bool started_ = false;
+  std::vector<Rgb> global_palette_;
+};
+
+// One frame compressed on its own: its colour table and its LZW image data
+// (code size byte, sub-blocks, block terminator). Frames of our animations
+// do not refer to each other, so these bytes are the same in any file that
+// holds the frame.
+struct EncodedGifFrame {
+  cv::Size size;
+  std::vector<Rgb> palette;
+  std::optional<int> transparent_index;
+  std::vector<std::uint8_t> data;
+};
+
+// Compresses a palette frame (a power-of-two table); giflib masks the
+// indices in place. Throws GifWriteError.
+EncodedGifFrame compress_gif_frame(PaletteFrame& frame);
+
+// Bytes of a file besides its frames: signature, screen descriptor, the
+// global table (the first frame's, of `first_palette_entries`), the loop
+// block and the trailer.
+std::uint64_t gif_file_overhead_bytes(std::size_t first_palette_entries);
+// Bytes of one frame in a file: control block, image descriptor, the local
+// table of `local_table_entries` (0 when the frame uses the global table)
+// and its image data.
+std::uint64_t gif_frame_record_bytes(std::size_t data_bytes, std::size_t local_table_entries);
+
+// Writes a file of frames compressed beforehand, byte for byte what
+// GifAnimationWriter writes for the same frames: the first frame's table is
+// the global one, and a frame gets a local table unless its table equals it.
+class GifFileAssembler {
+ public:
+  // Creates (or truncates) `path`. Throws GifWriteError.
+  GifFileAssembler(const std::filesystem::path& path, cv::Size canvas);
+
+  // Throws GifWriteError.
+  void add(const EncodedGifFrame& frame, int delay_cs);
+  // Writes the trailer and closes the file. Throws GifWriteError.
+  void finish();
+  std::uint64_t bytes_written() const { return bytes_written_; }
+
+ private:
+  void put(const std::uint8_t* data, std::size_t size);
+  void put(std::initializer_list<std::uint8_t> bytes);
+  void put_word(int value);
+  void put_table(const std::vector<Rgb>& palette);
+
+  cv::Size canvas_;
+  std::filesystem::path path_;
+  std::ofstream file_;
+  std::uint64_t bytes_written_ = 0;
   bool started_ = false;
   std::vector<Rgb> global_palette_;
 };

@@ -26,6 +26,10 @@ WebPAnimationWriter::WebPAnimationWriter(cv::Size canvas, const WebPAnimationSet
   config_.lossless = 0;
   config_.quality = static_cast<float>(settings.quality);
   config_.method = settings.method;
+  // The encoder's own second thread (analysis and alpha beside the main
+  // pass) leaves the output byte for byte the same: the frames must go in
+  // one by one, so this is how a WebP save keeps both cores busy.
+  config_.thread_level = 1;
   if (!WebPValidateConfig(&config_)) throw WebPWriteError("invalid encoder settings");
   encoder_.reset(WebPAnimEncoderNew(canvas.width, canvas.height, &options));
   if (!encoder_) throw WebPWriteError("encoder could not be created for this canvas");
