@@ -46,7 +46,14 @@ ManualCropDialog::ManualCropDialog(std::vector<ManualCropItem> items, InputListM
   if (!items_.empty()) widgets_.item_list->setCurrentRow(0);
 }
 
-ManualCropDialog::~ManualCropDialog() { set_busy(false); }
+ManualCropDialog::~ManualCropDialog() {
+  set_busy(false);
+  // Hiding the dialog takes the focus from the number box, which would
+  // report an edit to a dialog whose members are already gone.
+  for (QWidget* sender : std::initializer_list<QWidget*>{widgets_.item_list, widgets_.source_combo,
+                                                          widgets_.number_spin, widgets_.ratio_combo})
+    if (sender) QObject::disconnect(sender, nullptr, this, nullptr);
+}
 
 bool ManualCropDialog::loading() const { return loader_->busy(); }
 
