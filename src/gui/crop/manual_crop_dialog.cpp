@@ -106,6 +106,8 @@ void ManualCropDialog::build() {
   layout::set_width_in_chars(ratio, 8);
   auto* selection = layout::label(right, QString(), "crop_selection_label");
   selection->setFont(fonts_.small);
+  // At the smallest width the text takes two lines rather than being cut.
+  selection->setWordWrap(true);
   controls->addWidget(layout::label(right, text_of(tr, "label.crop_preview_source", "プレビュー元:")));
   controls->addWidget(source);
   controls->addWidget(number_caption);

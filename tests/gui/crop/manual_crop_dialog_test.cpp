@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
@@ -17,6 +18,7 @@
 #include "gui/crop/crop_canvas.h"
 #include "gui/crop/manual_crop_dialog.h"
 #include "gui/gui_test_registry.h"
+#include "support/animation_files.h"
 #include "support/synthetic_video.h"
 
 using namespace vistrel;
@@ -78,6 +80,50 @@ struct Dialog {
 };
 
 std::string crop_key(const std::string& path) { return _manual_crop_key_for_media(path); }
+
+// Frame sizes as ImageMagick reads them, one "W x H" per frame.
+QStringList identify_sizes(const std::filesystem::path& file) {
+  QProcess identify;
+  identify.start("identify", {"-format", "%wx%h\n", QString::fromStdString(file.string())});
+  identify.waitForFinished(60000);
+  return QString::fromUtf8(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder, const std::string& extension) {
+  std::vector<std::filesystem::path> found;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, ec))
+    if (entry.path().extension() == extension) found.push_back(entry.path());
+  std::sort(found.begin(), found.end());
+  return found;
+}
+
+// Accepts every dialog a run opens (the completion dialog) until `done`.
+void keep_closing_dialogs(std::shared_ptr<bool> done) {
+  QTimer::singleShot(50, [done] {
+    if (*done) return;
+    for (QWidget* top : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(top); dialog && dialog->isVisible()) dialog->close();
+    keep_closing_dialogs(done);
+  });
+}
+
+void write_gif_file(const std::string& path, int width, int height, int frames) {
+  testing::GifSpec spec;
+  spec.width = width;
+  spec.height = height;
+  spec.global_map = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {0, 0, 0}};
+  for (int i = 0; i < frames; ++i) {
+    testing::GifFrameSpec frame;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.assign(static_cast<std::size_t>(width * height), static_cast<std::uint8_t>(i % 3));
+    frame.delay_cs = 10;
+    spec.frames.push_back(frame);
+  }
+  const auto bytes = testing::write_gif(spec);
+  testing::write_file(path, std::string(bytes.begin(), bytes.end()));
+}
 
 }  // namespace
 
@@ -302,6 +348,65 @@ class ManualCropDialogTest : public QObject {
     d.w().item_list->setCurrentRow(1);
     QVERIFY(d.loaded());
     QCOMPARE(d.errors->size(), 2);
+  }
+
+  // A crop drawn in the dialog reaches the run: the outputs have the cropped
+  // size, the log says so, and letterbox detection does not run even when on.
+  void aCropFromTheDialogReachesTheRun() {
+    const struct {
+      const char* name;
+      int width, height;
+      const char* output;  // extension of what the run writes
+    } cases[] = {{"video", 320, 240, ".jpg"}, {"animated GIF", 160, 120, ".jpg"}, {"image sequence", 160, 120, ".gif"}};
+    for (const auto& c : cases) {
+      AppUnderTest t;
+      const std::string kind = c.name;
+      if (kind == "video") {
+        const std::string video = t.path("clip.avi");
+        vistrel::testing::write_video(video, {.frames = 4, .size = {c.width, c.height}});
+        t->input_list().add_media_paths({video});
+      } else if (kind == "animated GIF") {
+        const std::string gif = t.path("anim.gif");
+        write_gif_file(gif, c.width, c.height, 3);
+        t->input_list().add_media_paths({gif});
+      } else {
+        std::filesystem::create_directories(t.path("seq"));
+        std::vector<std::string> images;
+        for (int i = 1; i <= 3; ++i) {
+          images.push_back(t.path("seq/f" + std::to_string(i) + ".png"));
+          cv::imwrite(images.back(), vistrel::testing::index_frame(i, {c.width, c.height}));
+        }
+        t->input_controls().add_images_to_list(images);  // as the window adds them: GIF output
+        QCOMPARE(t.v().output_format.get(), std::string("gif"));
+      }
+      t.v().auto_crop_letterbox.set(true);
+      {
+        Dialog d(t);
+        QVERIFY2(d.loaded(), c.name);
+        d.drag({0, 0}, {c.width * 0.1, c.height * 0.1});
+        d.drag({1.0 * c.width, 1.0 * c.height}, {c.width * 0.9, c.height * 0.9});
+        QTest::mouseClick(d.w().apply_button, Qt::LeftButton);
+        QTest::mouseClick(d.w().close_button, Qt::LeftButton);
+      }
+      const auto done = std::make_shared<bool>(false);
+      keep_closing_dialogs(done);
+      RunController& run = t->run_controller();
+      run.start_extraction();
+      QVERIFY2(QTest::qWaitFor([&] { return !run._is_processing_running(); }, 120000), c.name);
+      *done = true;
+      const QString log = t.log();
+      QVERIFY2(log.contains("Applying manual crop (top 10.0%, bottom 10.0%, left 10.0%, right 10.0%)."),
+               qPrintable(log));
+      QVERIFY2(!log.contains("letterbox", Qt::CaseInsensitive), qPrintable(log));
+      const auto outputs = files_under(t.path("output"), c.output);
+      QVERIFY2(!outputs.empty(), qPrintable(QString(c.name) + "\n" + log));
+      const QString cropped = QString("%1x%2").arg(c.width * 8 / 10).arg(c.height * 8 / 10);
+      for (const auto& file : outputs) {
+        const QStringList sizes = identify_sizes(file);
+        QVERIFY2(!sizes.isEmpty(), qPrintable(QString::fromStdString(file.string())));
+        for (const QString& size : sizes) QCOMPARE(size, cropped);
+      }
+    }
   }
 
   void theWindowsButtonOpensTheDialogOnlyWithInputs() {
