@@ -36,6 +36,10 @@ std::span<const std::string_view> _image_extensions() { return IMAGE_EXTENSIONS;
 
 bool _is_media_file(std::string_view path) { return has_suffix(path, MEDIA_EXTENSIONS); }
 bool _is_image_file(std::string_view path) { return has_suffix(path, IMAGE_EXTENSIONS); }
+bool is_gif_or_webp(std::string_view path) {
+  static constexpr std::string_view ANIMATED[] = {".gif", ".webp"};
+  return has_suffix(path, ANIMATED);
+}
 
 std::string media_dialog_pattern() { return dialog_pattern(MEDIA_EXTENSIONS); }
 std::string image_dialog_pattern() { return dialog_pattern(IMAGE_EXTENSIONS); }

@@ -7,6 +7,7 @@
 
 #include "core/analysis/duplicate_detection.h"
 #include "core/crop/manual_crop.h"
+#include "core/inputs/file_types.h"
 #include "core/dispatch/reporter.h"
 #include "core/encoding/site_optimization.h"
 #include "core/encoding/still_encoding.h"
@@ -183,11 +184,6 @@ std::string create_input_folder(RunContext& context, const std::string& preferre
                          {{"folder", folder_name}});
   reporter.log_message("log.output_directory", "保存先フォルダ: {path}", {{"path", path_text(folder)}});
   return folder_name;
-}
-
-bool is_gif_or_webp(const std::string& path) {
-  const std::string extension = ascii_lower(path_text(path_from_text(path).extension()));
-  return extension == ".gif" || extension == ".webp";
 }
 
 ProcessResult process_one_video(RunContext& context, const std::string& input_path) {

@@ -20,9 +20,6 @@ ProcessResult _write_error_failure(Reporter& reporter);
 // its name.
 std::string create_input_folder(RunContext& context, const std::string& preferred_name);
 
-// True for ".gif" and ".webp" in any case.
-bool is_gif_or_webp(const std::string& path);
-
 // Never throws: every error becomes a log line, an error box and a failure.
 ProcessResult process_one_video(RunContext& context, const std::string& input_path);
 

@@ -1,28 +1,27 @@
-// Fitting an output picture into the output result pane: the size and place
-// it is drawn at, and the checkerboard its transparent parts are shown over.
+// Fitting an output picture into the output result pane: the pane draws the
+// way every picture of the window is drawn (core/imaging/picture_fit.h), over
+// squares of its own size.
 #pragma once
 
 #include <opencv2/core.hpp>
 
+#include "core/imaging/picture_fit.h"
+
 namespace vistrel {
 
-struct OutputResultPlacement {
-  cv::Size size;    // the drawn picture
-  cv::Point offset; // its top left corner in the canvas
-};
+using OutputResultPlacement = PicturePlacement;
 
-// Scaled by the smallest of the two ratios and 1 (never enlarged), each side
-// cut to a whole number and at least 1; centred with whole-number halves
-// rounded down. Sides of 0 count as 1.
-OutputResultPlacement fit_output_result(cv::Size canvas, cv::Size picture);
+inline OutputResultPlacement fit_output_result(cv::Size canvas, cv::Size picture) {
+  return fit_picture(canvas, picture);
+}
 
 inline constexpr int CHECKERBOARD_SQUARE = 12;
-// Opaque BGRA squares of 12 px from the top left: light (232) where column
-// plus row is even, darker (188) where it is odd.
-cv::Mat _build_checkerboard_image(cv::Size size);
+inline cv::Mat _build_checkerboard_image(cv::Size size) { return build_checkerboard(size, CHECKERBOARD_SQUARE); }
 
 // The picture (8-bit gray, BGR or BGRA) resampled with Lanczos to
-// `placement.size` and laid over the checkerboard: opaque BGRA, ready to show.
-cv::Mat compose_output_result_display(const cv::Mat& picture, cv::Size display_size);
+// `display_size` and laid over the checkerboard: opaque BGRA, ready to show.
+inline cv::Mat compose_output_result_display(const cv::Mat& picture, cv::Size display_size) {
+  return compose_over_checkerboard(picture, display_size, CHECKERBOARD_SQUARE);
+}
 
 }  // namespace vistrel

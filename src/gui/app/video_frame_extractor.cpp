@@ -75,6 +75,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
                                                         root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
   output_result_ = std::make_unique<OutputResultPane>(*option_values_, *reporter_, translator_, fonts_);
+  manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
 
   setup_ui();
   reporter_->attach(run_->widgets());
@@ -88,6 +89,8 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   reporter_->output_result_clear = [this] { output_result_->_clear_output_result_preview(); };
   connect(run_->widgets().extract_button, &QPushButton::clicked, this, [this] { run_->start_extraction(); });
   connect(run_->widgets().stop_button, &QPushButton::clicked, this, [this] { run_->stop_extraction(); });
+  connect(input_controls_->widgets().crop_settings_button, &QPushButton::clicked, this,
+          [this] { manual_crop_->open_manual_crop_dialog(); });
   add_event_listeners();
   drag_and_drop_->setup_drag_and_drop();
 

@@ -22,6 +22,7 @@
 #include "gui/app/option_values.h"
 #include "gui/app/run_controller.h"
 #include "gui/app/ui_reporter.h"
+#include "gui/crop/manual_crop_controls.h"
 #include "gui/inputs/drag_and_drop.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/inputs/input_list_model.h"
@@ -66,6 +67,7 @@ class VideoFrameExtractor : public QObject {
   SiteControls& site_controls() { return *site_controls_; }
   OutputResultPane& output_result_pane() { return *output_result_; }
   UpdateNotifier& update_notifier() { return *update_notifier_; }
+  ManualCropControls& manual_crop() { return *manual_crop_; }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -105,6 +107,7 @@ class VideoFrameExtractor : public QObject {
   std::unique_ptr<InputListControls> input_controls_;
   std::unique_ptr<DragAndDrop> drag_and_drop_;
   std::unique_ptr<OutputResultPane> output_result_;
+  std::unique_ptr<ManualCropControls> manual_crop_;
 
   QPointer<QSocketNotifier> termination_notifier_;
 };

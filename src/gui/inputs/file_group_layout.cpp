@@ -68,7 +68,7 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   QObject::connect(add_images, &QPushButton::clicked, group, [this] { select_images(); });
   QObject::connect(remove, &QPushButton::clicked, group, [this] { remove_selected_inputs(); });
   QObject::connect(clear, &QPushButton::clicked, group, [this] { clear_videos(); });
-  // Crop Settings opens the manual crop dialog, which is wired up where that dialog is built.
+  // Crop Settings opens the manual crop dialog; the window connects it to the crop part.
   w.add_videos_button = add_videos;
   w.add_images_button = add_images;
   w.clear_selection_button = remove;

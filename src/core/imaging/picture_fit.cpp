@@ -1,6 +1,7 @@
-#include "core/preview/output_result_fit.h"
+#include "core/imaging/picture_fit.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -9,7 +10,7 @@
 
 namespace vistrel {
 
-OutputResultPlacement fit_output_result(cv::Size canvas, cv::Size picture) {
+PicturePlacement fit_picture(cv::Size canvas, cv::Size picture) {
   const int cw = std::max(canvas.width, 1), ch = std::max(canvas.height, 1);
   const int w = std::max(picture.width, 1), h = std::max(picture.height, 1);
   const double scale = std::min({static_cast<double>(cw) / w, static_cast<double>(ch) / h, 1.0});
@@ -19,20 +20,20 @@ OutputResultPlacement fit_output_result(cv::Size canvas, cv::Size picture) {
   return {{dw, dh}, {(cw - dw) / 2, (ch - dh) / 2}};
 }
 
-cv::Mat _build_checkerboard_image(cv::Size size) {
+cv::Mat build_checkerboard(cv::Size size, int square) {
   cv::Mat board(size, CV_8UC4);
   for (int y = 0; y < size.height; ++y) {
     auto* row = board.ptr<cv::Vec4b>(y);
-    const int square_row = y / CHECKERBOARD_SQUARE;
+    const int square_row = y / square;
     for (int x = 0; x < size.width; ++x) {
-      const std::uint8_t grey = (x / CHECKERBOARD_SQUARE + square_row) % 2 == 0 ? 232 : 188;
+      const std::uint8_t grey = (x / square + square_row) % 2 == 0 ? 232 : 188;
       row[x] = {grey, grey, grey, 255};
     }
   }
   return board;
 }
 
-cv::Mat compose_output_result_display(const cv::Mat& picture, cv::Size display_size) {
+cv::Mat compose_over_checkerboard(const cv::Mat& picture, cv::Size display_size, int square) {
   cv::Mat bgra;
   switch (picture.channels()) {
     case 1: cv::cvtColor(picture, bgra, cv::COLOR_GRAY2BGRA); break;
@@ -41,7 +42,7 @@ cv::Mat compose_output_result_display(const cv::Mat& picture, cv::Size display_s
     default: throw std::invalid_argument("unsupported picture layout");
   }
   const cv::Mat fitted = resize_lanczos(bgra, display_size);
-  cv::Mat out = _build_checkerboard_image(display_size);
+  cv::Mat out = build_checkerboard(display_size, square);
   for (int y = 0; y < out.rows; ++y) {
     const auto* in = fitted.ptr<cv::Vec4b>(y);
     auto* o = out.ptr<cv::Vec4b>(y);
