@@ -47,6 +47,13 @@ void CropCanvas::show_picture(cv::Mat picture, QPoint offset) {
   image_ = QImage(picture_.data, picture_.cols, picture_.rows, static_cast<qsizetype>(picture_.step),
                   QImage::Format_RGB32);
   offset_ = offset;
+  drawn_size_ = image_.size();
+  update();
+}
+
+void CropCanvas::stretch_picture(QRect box) {
+  offset_ = box.topLeft();
+  drawn_size_ = box.size();
   update();
 }
 
@@ -62,7 +69,8 @@ void CropCanvas::paintEvent(QPaintEvent*) {
   painter.setPen(BORDER);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
   if (image_.isNull()) return;
-  painter.drawImage(offset_, image_);
+  if (drawn_size_ == image_.size()) painter.drawImage(offset_, image_);
+  else painter.drawImage(QRect(offset_, drawn_size_), image_);
   draw_overlay(painter);
 }
 

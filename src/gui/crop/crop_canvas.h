@@ -23,6 +23,9 @@ class CropCanvas : public QWidget {
 
   // Shows an opaque 8-bit BGRA picture with its top left corner at `offset`.
   void show_picture(cv::Mat picture, QPoint offset);
+  // Draws the shown picture stretched into `box` until a sharp one for that
+  // box arrives: fitting a large picture anew takes too long for a resize.
+  void stretch_picture(QRect box);
   void clear_picture();
   bool has_picture() const { return !picture_.empty(); }
   QPoint picture_offset() const { return offset_; }
@@ -55,6 +58,7 @@ class CropCanvas : public QWidget {
   cv::Mat picture_;
   QImage image_;  // a view of picture_'s pixels
   QPoint offset_;
+  QSize drawn_size_;  // image_'s own size unless stretched
   bool pressed_ = false;
 };
 

@@ -4,7 +4,10 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScrollBar>
+#include <QPointer>
 #include <QSignalBlocker>
+#include <QThreadPool>
+#include <QTimer>
 #include <algorithm>
 
 #include "core/crop/manual_crop.h"
@@ -167,7 +170,30 @@ void ManualCropDialog::build() {
   connect(widgets_.clear_all_button, &QPushButton::clicked, this, [this] { clear_all(); });
   // Closing drops a selection that was not applied, without asking.
   connect(widgets_.close_button, &QPushButton::clicked, this, [this] { reject(); });
-  canvas->on_resized = [this] { draw_preview(); };
+  refit_timer_ = new QTimer(this);
+  refit_timer_->setSingleShot(true);
+  refit_timer_->setInterval(120);
+  connect(refit_timer_, &QTimer::timeout, this, [this] {
+    if (image_.empty()) return;
+    const cv::Size size{std::max(1, widgets_.canvas->width()), std::max(1, widgets_.canvas->height())};
+    const std::uint64_t id = ++refit_id_;
+    QPointer<ManualCropDialog> self(this);
+    QThreadPool::globalInstance()->start([self, id, size, picture = image_] {
+      cv::Mat display = compose_crop_preview(picture, size);
+      QMetaObject::invokeMethod(
+          QCoreApplication::instance(),
+          [self, id, size, picture, display = std::move(display)]() mutable {
+            // Only the latest fit, for the picture and size still shown.
+            if (!self || id != self->refit_id_ || self->image_.data != picture.data) return;
+            if (size != cv::Size(std::max(1, self->widgets_.canvas->width()), std::max(1, self->widgets_.canvas->height())))
+              return;
+            const ImageBox box = fit_image_box(size, picture.size());
+            self->widgets_.canvas->show_picture(std::move(display), {box.x, box.y});
+          },
+          Qt::QueuedConnection);
+    });
+  });
+  canvas->on_resized = [this] { refit_after_resize(); };
   canvas->on_press = [this](CropPoint at) { on_canvas_press(at); };
   canvas->on_drag = [this](CropPoint at) { on_canvas_drag(at); };
   canvas->on_release = [this](CropPoint at) { on_canvas_release(at); };
@@ -308,6 +334,18 @@ void ManualCropDialog::draw_preview() {
   editor_.set_image_box(box);
   canvas->show_picture(compose_crop_preview(image_, size), {box.x, box.y});
   draw_selection_overlay();
+}
+
+void ManualCropDialog::refit_after_resize() {
+  CropCanvas* canvas = widgets_.canvas;
+  if (image_.empty() || !canvas->has_picture()) return draw_preview();
+  const cv::Size size{std::max(1, canvas->width()), std::max(1, canvas->height())};
+  const ImageBox box = fit_image_box(size, image_.size());
+  editor_.set_image_box(box);
+  ++refit_id_;  // a fit under way is for another size
+  canvas->stretch_picture(QRect(box.x, box.y, box.width, box.height));
+  draw_selection_overlay();
+  refit_timer_->start();
 }
 
 void ManualCropDialog::draw_selection_overlay() {

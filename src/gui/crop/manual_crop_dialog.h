@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <optional>
@@ -109,6 +110,9 @@ class ManualCropDialog : public QDialog {
   void load_preview();
   void on_preview_loaded(CropPreviewAnswer answer);
   void draw_preview();
+  // After a resize: the picture stretched at once, a sharp one fitted off
+  // the UI thread once the size has settled.
+  void refit_after_resize();
   void draw_selection_overlay();
   void set_busy(bool busy);
 
@@ -132,6 +136,8 @@ class ManualCropDialog : public QDialog {
   std::map<std::string, int> frame_count_cache_;
   std::vector<CropPreviewSource> offered_sources_;
   bool busy_cursor_ = false;
+  class QTimer* refit_timer_ = nullptr;
+  std::uint64_t refit_id_ = 0;
 };
 
 }  // namespace vistrel::gui
