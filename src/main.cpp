@@ -28,6 +28,7 @@ int main(int argc, char** argv) {
   }
   // OpenCV reads this when it first loads its codecs.
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
+  vistrel::platform::configure_decoder_console();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vistrel::APP_NAME.data(), vistrel::APP_NAME.size()));

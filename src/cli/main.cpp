@@ -61,6 +61,7 @@ vistrel::Language application_language() {
 int main(int argc, char** argv) {
   using namespace vistrel;
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
+  platform::configure_decoder_console();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::parse_command_line(arguments);
   if (!parsed.options) {

@@ -14,6 +14,7 @@
 #include "cli/cli_docs.h"
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
+#include "support/env_guard.h"
 #include "support/recording_reporter.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
@@ -131,6 +132,20 @@ TEST_F(Cli, QuietStillReportsFailuresAndNoLogIsMentioned) {
   const auto loud = run_cli(dir.path(), {"--lang", "en", "junk.mp4", "clip.avi"});
   EXPECT_NE(loud.err.find("Succeeded: 1\nFailed: 1"), std::string::npos) << loud.err;
   EXPECT_EQ(loud.err.find("log"), std::string::npos) << loud.err;
+}
+
+// The decoder's own console lines stay out of the output unless asked for.
+TEST_F(Cli, DecoderLinesAreSilentUnlessAskedFor) {
+  testing::write_file(dir / "cut.mp4", std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom\0\0\0\x08" "free", 32));
+  testing::EnvGuard env;
+  env.set("VISTREL_DECODER_LOG", std::nullopt);
+  const auto quiet = run_cli(dir.path(), {"--lang", "en", "cut.mp4"});
+  EXPECT_EQ(quiet.status, 1);
+  EXPECT_EQ((quiet.out + quiet.err).find("moov atom"), std::string::npos) << quiet.out << quiet.err;
+  EXPECT_NE(quiet.out.find("Could not open video file"), std::string::npos) << quiet.out;
+  env.set("VISTREL_DECODER_LOG", "1");
+  const auto told = run_cli(dir.path(), {"--lang", "en", "cut.mp4"});
+  EXPECT_NE((told.out + told.err).find("moov atom not found"), std::string::npos) << told.out << told.err;
 }
 
 TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {
