@@ -138,10 +138,15 @@ ProcessResult report_error(RunContext& context, const std::string& input_path, s
       reporter.messagebox_error("msg.file_not_found_title", "msg.file_not_found_body", "ファイルエラー",
                                 "ファイル '{name}' が見つかりません。", {{"name", name}});
     } else if (is_denied(e.code())) {
+      // Name what was refused: often the output folder, not the input.
+      const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&e);
+      const std::string refused =
+          file_error && !file_error->path1().empty() ? path_text(file_error->path1()) : input_path;
       reporter.log_message("log.error_permission_denied", "エラー: ファイル '{path}' へのアクセス権がありません。",
-                           {{"path", input_path}});
+                           {{"path", refused}});
       reporter.messagebox_error("msg.permission_error_title", "msg.permission_error_body", "アクセス権限エラー",
-                                "ファイル '{name}' へのアクセス権がありません。", {{"name", name}});
+                                "ファイル '{name}' へのアクセス権がありません。",
+                                {{"name", path_text(path_from_text(refused).filename())}});
     } else {
       reporter.log_message("log.error_system", "エラー: システムエラーが発生しました - {error}", {{"error", e.what()}});
       reporter.messagebox_error("msg.system_error_title", "msg.system_error_body", "システムエラー",

@@ -23,10 +23,15 @@ bool VideoFrameSource::open() {
   fps_ = capture_.get(cv::CAP_PROP_FPS);
   const double reported_count = capture_.get(cv::CAP_PROP_FRAME_COUNT);
   frame_count_ = std::isfinite(reported_count) && reported_count < 9.0e18 ? static_cast<long long>(reported_count) : 0;
-  if (!(fps_ > 0) || !std::isfinite(fps_) || frame_count_ <= 0) {
+  const bool fps_known = fps_ > 0 && std::isfinite(fps_);
+  if (!fps_known || frame_count_ <= 0) {
+    // The container's "no value" comes back as 0, a negative or a huge
+    // sentinel number; the user is told it is unknown instead.
+    const std::string unknown = reporter_.tr("label.unknown_value", "不明");
     reporter_.log_message("log.error_invalid_video_metadata",
                           "エラー: 動画のメタデータが無効です（FPS: {fps}, フレーム数: {frames}）",
-                          {{"fps", fps_}, {"frames", frame_count_}});
+                          {{"fps", fps_known ? TextValue(fps_) : TextValue(unknown)},
+                           {"frames", frame_count_ > 0 ? TextValue(frame_count_) : TextValue(unknown)}});
     return false;
   }
   return true;

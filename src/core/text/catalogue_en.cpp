@@ -241,6 +241,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.site_dimension_limit", "{site}: resizing to stay within {width}x{height}."},
     {"log.error_file_not_found", "Error: File '{path}' not found."},
     {"log.error_permission_denied", "Error: Access denied for file '{path}'."},
+    {"label.unknown_value", "unknown"},
     {"log.error_system", "Error: System error occurred - {error}"},
     {"log.error_opencv", "Error: OpenCV processing failed - {error}"},
     {"log.error_video_processing_unexpected", "Error: Unexpected issue while processing video - {error}"},

@@ -200,6 +200,25 @@ TEST_F(ProcessingRun, LongInputNamesAreShortenedToFit) {
   }
 }
 
+// A picture named .mp4 opens as a "video" without a frame count: the line
+// says the count is unknown instead of showing the container's sentinel.
+TEST_F(ProcessingRun, AnUnknownFrameCountIsNeverShownAsANumber) {
+  cv::imwrite((dir / "picture.png").string(), cv::Mat(32, 48, CV_8UC3, cv::Scalar(10, 200, 30)));
+  fs::copy_file(dir / "picture.png", dir / "picture.mp4");
+  settings.video_paths = {(dir / "picture.mp4").string()};
+  auto context = make_context();
+  EXPECT_EQ(process_all_videos(context).failed, 1);
+  bool said = false;
+  for (const auto& line : reporter.log_lines()) {
+    EXPECT_EQ(line.find("-9223372036854775808"), std::string::npos) << line;
+    if (line.rfind("Error: Invalid video metadata", 0) == 0) {
+      said = true;
+      EXPECT_NE(line.find("frames: unknown"), std::string::npos) << line;
+    }
+  }
+  EXPECT_TRUE(said);
+}
+
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
   settings.video_paths = {video("a.avi", {.frames = 2}).string(), video("b.avi", {.frames = 2}).string()};
   stop = true;
