@@ -1,5 +1,6 @@
 // Section 1: the input list with its buttons, the crop status and the output folder.
 #include <QHBoxLayout>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 #include "core/platform/paths.h"
@@ -68,6 +69,17 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   QObject::connect(add_images, &QPushButton::clicked, group, [this] { select_images(); });
   QObject::connect(remove, &QPushButton::clicked, group, [this] { remove_selected_inputs(); });
   QObject::connect(clear, &QPushButton::clicked, group, [this] { clear_videos(); });
+  // The keys desktop users expect: Delete removes the selected inputs, the
+  // standard Open key (Ctrl+O) adds videos. Each acts only while its button
+  // may be used, so a run blocks them as it blocks the buttons.
+  auto* delete_key = new QShortcut(QKeySequence::Delete, list, nullptr, nullptr, Qt::WidgetWithChildrenShortcut);
+  QObject::connect(delete_key, &QShortcut::activated, group, [this, remove] {
+    if (remove->isEnabled()) remove_selected_inputs();
+  });
+  auto* open_key = new QShortcut(QKeySequence::Open, group, nullptr, nullptr, Qt::WindowShortcut);
+  QObject::connect(open_key, &QShortcut::activated, group, [this, add_videos] {
+    if (add_videos->isEnabled()) select_videos();
+  });
   // Crop Settings opens the manual crop dialog; the window connects it to the crop part.
   w.add_videos_button = add_videos;
   w.add_images_button = add_images;

@@ -188,6 +188,9 @@ QGroupBox* OptionControls::build_options_group(QWidget* parent) {
       layout::label(threshold, text_of(tr, "label.similarity_threshold", "類似度しきい値:")));
   w.threshold_entry = layout::entry(threshold, 5, "threshold_entry");
   bind_int_entry(w.threshold_entry, v.similarity_threshold, 5);
+  w.threshold_entry->setToolTip(text_of(tr, "tooltip.similarity_threshold",
+                                        "重複とみなす画像の違いの大きさです。0は完全に同じ画像だけを削除し、"
+                                        "大きいほど似た画像も削除します。"));
   row_layout(threshold)->addWidget(w.threshold_entry);
   row_layout(threshold)->addWidget(layout::label(threshold, text_of(tr, "label.threshold_hint", "(0=完全一致)")));
   row_layout(first)->addWidget(threshold);
@@ -228,6 +231,8 @@ QGroupBox* OptionControls::build_options_group(QWidget* parent) {
   w.gif_alpha_threshold_scale = new QSlider(Qt::Horizontal, alpha);
   w.gif_alpha_threshold_scale->setObjectName("gif_alpha_threshold_scale");
   w.gif_alpha_threshold_scale->setRange(0, 254);
+  w.gif_alpha_threshold_scale->setToolTip(text_of(tr, "tooltip.gif_alpha_threshold",
+                                                  "不透明度がこの値以下の画素はGIFで透明になり、それより大きい画素は不透明になります。"));
   w.gif_alpha_threshold_scale->setSingleStep(1);
   w.gif_alpha_threshold_scale->setFixedWidth(170);
   bind_slider(w.gif_alpha_threshold_scale, v.gif_alpha_threshold);
@@ -257,6 +262,8 @@ QWidget* SiteControls::build_site_options(QWidget* parent) {
   row_layout(preset_row)->addWidget(layout::label(preset_row, text_of(tr, "label.site_preset", "対象サイト:")));
   auto* combo = new QComboBox(preset_row);
   combo->setObjectName("site_preset_combo");
+  combo->setToolTip(text_of(tr, "tooltip.site_preset",
+                            "出力を、このサイトのファイルサイズ・画像サイズ・フレーム数の制限に合わせます。"));
   layout::set_width_in_chars(combo, 30);
   combo->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   row_layout(preset_row)->addWidget(combo, 1);

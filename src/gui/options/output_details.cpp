@@ -65,6 +65,12 @@ void OptionControls::refresh_output_options() {
     for (const auto& choice : d.choices) combo->addItem(qt_text(choice));
     layout::set_width_in_chars(combo, 6);
     bind_combo(combo, *values.choice);
+    if (v.output_format.get() == "gif")
+      combo->setToolTip(text({"tooltip.gif_colors",
+                              "1フレームに使う色の数です。少ないほどファイルが小さくなります。「自動」は色数を自動で選びます。"}));
+    else if (v.output_format.get() == "webp")
+      combo->setToolTip(text({"tooltip.webp_quality",
+                              "圧縮の品質です。低いほどファイルが小さくなります。「自動」は品質を自動で選びます。"}));
     row_layout->addWidget(combo);
     focus_order.push_back(combo);
     if (d.hint) {

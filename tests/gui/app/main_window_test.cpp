@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <map>
+
+
 #include "gui/app/elided_path_label.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
@@ -320,6 +323,31 @@ class MainWindowTest : public QObject {
     const int before = redraws;
     t.window->resize(1300, 900);
     QTRY_VERIFY(redraws > before);
+  }
+
+  // The controls whose caption alone does not explain them carry a tooltip,
+  // in the window's language.
+  void unexplainedControlsHaveTooltipsInBothLanguages() {
+    std::map<std::string, QStringList> tips;
+    for (const std::string language : {"en", "ja"}) {
+      AppUnderTest t("", language);
+      QStringList& found = tips[language];
+      found << t.options().threshold_entry->toolTip() << t.options().gif_alpha_threshold_scale->toolTip()
+            << t.site().site_preset_combo->toolTip();
+      for (const char* format : {"gif", "webp"}) {
+        t.v().output_format.set(format);
+        auto* combo = t.format().output_options_container->findChild<QComboBox*>();
+        QVERIFY2(combo, format);
+        found << combo->toolTip();
+      }
+    }
+    for (int i = 0; i < tips["en"].size(); ++i) {
+      QVERIFY2(!tips["en"][i].isEmpty(), qPrintable(QString::number(i)));
+      QVERIFY2(!tips["ja"][i].isEmpty(), qPrintable(QString::number(i)));
+      QVERIFY2(tips["en"][i] != tips["ja"][i], qPrintable(tips["en"][i]));
+    }
+    QVERIFY(tips["en"][0].startsWith("How different two images"));
+    QVERIFY(tips["ja"][3].startsWith(QString::fromUtf8("1フレームに使う色の数")));
   }
 
   void japaneseTextsUseAJapaneseFont() {

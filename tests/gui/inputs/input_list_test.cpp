@@ -1,6 +1,8 @@
 // The input list in the window: modes and the switch question, image-sequence
 // frame rates, dialogs, removing, the output folder and readiness.
+#include <QApplication>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QTest>
 
@@ -207,6 +209,28 @@ class InputListTest : public QObject {
     QCOMPARE(t->output_folder_choice().last_output_dir(), std::filesystem::path(chosen));
     QCOMPARE(t.files().output_label->path_text(), QString::fromStdString(chosen));
     QCOMPARE(t.reporting().overall_status_label->text(), QString("2 file(s) selected - ready."));
+  }
+
+  void deleteAndOpenKeysActLikeTheirButtons() {
+    AppUnderTest t;
+    t.window->show();
+    QApplication::setActiveWindow(t.window);
+    QVERIFY(QTest::qWaitForWindowActive(t.window));
+    InputListControls& inputs = t->input_controls();
+    inputs.add_videos_to_list({t.file("a.mp4"), t.file("b.mp4")});
+    QListWidget* list = t.files().video_listbox;
+    list->setFocus();
+    list->setCurrentRow(0);
+    QTest::keyClick(list, Qt::Key_Delete);
+    QCOMPARE(rows(t), QStringList{"b.mp4"});
+
+    QString asked_title;
+    inputs.choose_files = [&](const QString& title, const std::string&, const QString&) {
+      asked_title = title;
+      return std::optional<Paths>();
+    };
+    QTest::keyClick(list, Qt::Key_O, Qt::ControlModifier);
+    QCOMPARE(asked_title, QString("Select Videos"));
   }
 
   void nothingChangesDuringARun() {
