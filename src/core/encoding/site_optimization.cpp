@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <fstream>
 #include <future>
-#include <iterator>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 #include <unistd.h>
@@ -15,7 +13,7 @@
 #include "core/encoding/still_encoding.h"
 #include "core/imaging/alpha.h"
 #include "core/imaging/image_header.h"
-#include "core/platform/file_writing.h"
+#include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
 #include "core/platform/thread_pool.h"
 #include "core/text/format.h"
@@ -40,10 +38,6 @@ std::int64_t size_or_zero(const fs::path& path) {
   return ec ? 0 : static_cast<std::int64_t>(size);
 }
 
-std::vector<unsigned char> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 // A fresh folder "site_optimize_..." under the system's temporary folder.
 fs::path make_backup_folder() {
@@ -68,11 +62,9 @@ struct BackupFolder {
 // A copy that keeps the file's modification time; like every write of a still
 // it replaces `to` only once complete.
 void copy_with_time(const fs::path& from, const fs::path& to) {
-  const auto bytes = read_bytes(from);
-  std::error_code size_error;
-  if (bytes.size() != fs::file_size(from, size_error) || size_error)
-    throw fs::filesystem_error("cannot read file", from, size_error ? size_error : std::make_error_code(std::errc::io_error));
-  write_file_bytes(to, bytes);
+  const auto bytes = read_file_bytes(from);
+  if (!bytes) throw fs::filesystem_error("cannot read file", from, std::make_error_code(std::errc::io_error));
+  write_file_bytes(to, *bytes);
   std::error_code ignored;
   fs::last_write_time(to, fs::last_write_time(from), ignored);
 }
@@ -157,7 +149,8 @@ StillRewrite resize_image_file(Reporter& reporter, const fs::path& path, double 
                                std::optional<int> max_width, std::optional<int> max_height, bool skip_unchanged) {
   const std::string name = path_text(path.filename());
   try {
-    const cv::Mat image = cv::imdecode(read_bytes(path), cv::IMREAD_UNCHANGED);
+    const auto bytes_read = read_file_bytes(path);
+    const cv::Mat image = bytes_read ? cv::imdecode(*bytes_read, cv::IMREAD_UNCHANGED) : cv::Mat();
     if (image.empty()) {
       reporter.log_message("log.image_load_failed", "警告: 画像読み込み失敗 {name}", {{"name", name}});
       return StillRewrite::failed;

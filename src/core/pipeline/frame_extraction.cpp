@@ -10,7 +10,7 @@
 #include "core/pipeline/frame_limit.h"
 #include "core/pipeline/frame_source.h"
 #include "core/pipeline/run_context.h"
-#include "core/platform/file_writing.h"
+#include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"

@@ -5,7 +5,7 @@
 #include "core/dispatch/reporter.h"
 #include "core/encoding/still_encoding.h"
 #include "core/pipeline/run_context.h"
-#include "core/platform/file_writing.h"
+#include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
 
 namespace fs = std::filesystem;

@@ -3,9 +3,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 
+#include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
 #include "core/text/numbers.h"
@@ -21,14 +20,11 @@ const std::string* stored(const IniSection* section, std::string_view key) {
   return section ? section->get(key) : nullptr;
 }
 
-// The file's bytes; nothing when it is missing or cannot be read.
+// The file's text; nothing when it is missing or cannot be read.
 std::optional<std::string> read_whole_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buffer;
-  buffer << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buffer).str();
+  const auto bytes = read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  return std::string(bytes->begin(), bytes->end());
 }
 
 std::string utc_time_stamp() {

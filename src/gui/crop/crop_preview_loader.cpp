@@ -29,6 +29,23 @@ CropPreviewAnswer load(const CropPreviewRequest& request, const Translator& tran
   return answer;
 }
 
+// Runs `work` on the shared pool and hands its result to `deliver` on the UI
+// thread, unless the loader is gone by then (a dialog closed meanwhile). The
+// application object outlives every dialog; the guard is read on the UI thread.
+template <typename Work, typename Deliver>
+void run_off_ui_thread(CropPreviewLoader* loader, Work work, Deliver deliver) {
+  QThreadPool::globalInstance()->start(
+      [self = QPointer<CropPreviewLoader>(loader), work = std::move(work), deliver = std::move(deliver)]() mutable {
+        auto result = work();
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [self, deliver = std::move(deliver), result = std::move(result)]() mutable {
+              if (self) deliver(*self, std::move(result));
+            },
+            Qt::QueuedConnection);
+      });
+}
+
 }  // namespace
 
 cv::Mat compose_crop_preview(const cv::Mat& picture, cv::Size canvas) {
@@ -39,24 +56,23 @@ cv::Mat compose_crop_preview(const cv::Mat& picture, cv::Size canvas) {
 void CropPreviewLoader::request(CropPreviewRequest request) {
   const std::uint64_t id = ++last_id_;
   pending_ = id;
-  QPointer<CropPreviewLoader> self(this);
-  const Translator translator = translator_;
-  QThreadPool::globalInstance()->start([self, id, translator, request = std::move(request)] {
-    CropPreviewAnswer answer = load(request, translator);
-    // The application object outlives every dialog; the guard is read on the UI thread.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [self, id, answer = std::move(answer)]() mutable {
-          if (self) self->deliver(id, std::move(answer));
-        },
-        Qt::QueuedConnection);
-  });
+  run_off_ui_thread(
+      this, [translator = translator_, request = std::move(request)] { return load(request, translator); },
+      [id](CropPreviewLoader& loader, CropPreviewAnswer answer) {
+        if (id != loader.pending_) return;  // a later request is under way
+        loader.pending_ = 0;
+        if (loader.on_loaded) loader.on_loaded(std::move(answer));
+      });
 }
 
-void CropPreviewLoader::deliver(std::uint64_t id, CropPreviewAnswer answer) {
-  if (id != pending_) return;  // a later request is under way
-  pending_ = 0;
-  if (on_loaded) on_loaded(std::move(answer));
+void CropPreviewLoader::refit(cv::Mat picture, cv::Size canvas) {
+  const std::uint64_t id = ++last_refit_id_;
+  run_off_ui_thread(
+      this, [picture, canvas] { return compose_crop_preview(picture, canvas); },
+      [id, picture, canvas](CropPreviewLoader& loader, cv::Mat display) {
+        if (id != loader.last_refit_id_) return;  // a later fit is under way
+        if (loader.on_refitted) loader.on_refitted(std::move(display), canvas, picture);
+      });
 }
 
 }  // namespace vistrel::gui

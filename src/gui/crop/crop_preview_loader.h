@@ -45,15 +45,19 @@ class CropPreviewLoader : public QObject {
 
   void request(CropPreviewRequest request);
   bool busy() const { return pending_ != 0; }
+  // Fits an already read picture to another canvas (after a resize); only
+  // the latest fit reaches `on_refitted`.
+  void refit(cv::Mat picture, cv::Size canvas);
 
   std::function<void(CropPreviewAnswer)> on_loaded;
+  // The fitted display, the canvas it was made for and the picture it shows.
+  std::function<void(cv::Mat display, cv::Size canvas, const cv::Mat& picture)> on_refitted;
 
  private:
-  void deliver(std::uint64_t id, CropPreviewAnswer answer);
-
   Translator translator_;
   std::uint64_t last_id_ = 0;
   std::uint64_t pending_ = 0;  // the id awaited, 0 when none
+  std::uint64_t last_refit_id_ = 0;
 };
 
 // The picture fitted never enlarged and centred on `canvas`, over the crop

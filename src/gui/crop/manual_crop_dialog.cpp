@@ -4,9 +4,7 @@
 #include <QGridLayout>
 #include <QMessageBox>
 #include <QScrollBar>
-#include <QPointer>
 #include <QSignalBlocker>
-#include <QThreadPool>
 #include <QTimer>
 #include <algorithm>
 
@@ -174,25 +172,14 @@ void ManualCropDialog::build() {
   refit_timer_->setSingleShot(true);
   refit_timer_->setInterval(120);
   connect(refit_timer_, &QTimer::timeout, this, [this] {
-    if (image_.empty()) return;
-    const cv::Size size{std::max(1, widgets_.canvas->width()), std::max(1, widgets_.canvas->height())};
-    const std::uint64_t id = ++refit_id_;
-    QPointer<ManualCropDialog> self(this);
-    QThreadPool::globalInstance()->start([self, id, size, picture = image_] {
-      cv::Mat display = compose_crop_preview(picture, size);
-      QMetaObject::invokeMethod(
-          QCoreApplication::instance(),
-          [self, id, size, picture, display = std::move(display)]() mutable {
-            // Only the latest fit, for the picture and size still shown.
-            if (!self || id != self->refit_id_ || self->image_.data != picture.data) return;
-            if (size != cv::Size(std::max(1, self->widgets_.canvas->width()), std::max(1, self->widgets_.canvas->height())))
-              return;
-            const ImageBox box = fit_image_box(size, picture.size());
-            self->widgets_.canvas->show_picture(std::move(display), {box.x, box.y});
-          },
-          Qt::QueuedConnection);
-    });
+    if (!image_.empty()) loader_->refit(image_, canvas_size());
   });
+  loader_->on_refitted = [this](cv::Mat display, cv::Size size, const cv::Mat& picture) {
+    // Only for the picture and the size still shown.
+    if (image_.data != picture.data || size != canvas_size()) return;
+    const ImageBox box = fit_image_box(size, picture.size());
+    widgets_.canvas->show_picture(std::move(display), {box.x, box.y});
+  };
   canvas->on_resized = [this] { refit_after_resize(); };
   canvas->on_press = [this](CropPoint at) { on_canvas_press(at); };
   canvas->on_drag = [this](CropPoint at) { on_canvas_drag(at); };
@@ -287,7 +274,7 @@ void ManualCropDialog::load_preview() {
   request.number = widgets_.number_spin->value();
   if (const auto it = frame_count_cache_.find(request.item.key); it != frame_count_cache_.end())
     request.frame_count = it->second;
-  request.canvas = {std::max(1, widgets_.canvas->width()), std::max(1, widgets_.canvas->height())};
+  request.canvas = canvas_size();
   set_busy(true);
   loader_->request(std::move(request));
 }
@@ -311,8 +298,7 @@ void ManualCropDialog::on_preview_loaded(CropPreviewAnswer answer) {
   image_ = std::move(answer.picture);
   editor_.set_picture(image_.size(), _get_manual_crop_for_key(inputs_.manual_crop_settings(), answer.item_key));
   preview_signature_ = CropPreviewSignature{answer.item_key, answer.controls.source, answer.controls.number};
-  const QSize canvas = widgets_.canvas->size();
-  if (answer.display_canvas == cv::Size(std::max(1, canvas.width()), std::max(1, canvas.height()))) {
+  if (answer.display_canvas == canvas_size()) {
     const ImageBox box = fit_image_box(answer.display_canvas, image_.size());
     editor_.set_image_box(box);
     widgets_.canvas->show_picture(std::move(answer.display), {box.x, box.y});
@@ -322,6 +308,10 @@ void ManualCropDialog::on_preview_loaded(CropPreviewAnswer answer) {
   }
 }
 
+cv::Size ManualCropDialog::canvas_size() const {
+  return {std::max(1, widgets_.canvas->width()), std::max(1, widgets_.canvas->height())};
+}
+
 void ManualCropDialog::draw_preview() {
   CropCanvas* canvas = widgets_.canvas;
   if (image_.empty()) {
@@ -329,7 +319,7 @@ void ManualCropDialog::draw_preview() {
     widgets_.selection_label->clear();
     return;
   }
-  const cv::Size size{std::max(1, canvas->width()), std::max(1, canvas->height())};
+  const cv::Size size = canvas_size();
   const ImageBox box = fit_image_box(size, image_.size());
   editor_.set_image_box(box);
   canvas->show_picture(compose_crop_preview(image_, size), {box.x, box.y});
@@ -339,10 +329,9 @@ void ManualCropDialog::draw_preview() {
 void ManualCropDialog::refit_after_resize() {
   CropCanvas* canvas = widgets_.canvas;
   if (image_.empty() || !canvas->has_picture()) return draw_preview();
-  const cv::Size size{std::max(1, canvas->width()), std::max(1, canvas->height())};
+  const cv::Size size = canvas_size();
   const ImageBox box = fit_image_box(size, image_.size());
   editor_.set_image_box(box);
-  ++refit_id_;  // a fit under way is for another size
   canvas->stretch_picture(QRect(box.x, box.y, box.width, box.height));
   draw_selection_overlay();
   refit_timer_->start();

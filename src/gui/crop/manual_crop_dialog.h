@@ -109,6 +109,8 @@ class ManualCropDialog : public QDialog {
   bool ensure_current_preview_loaded();
   void load_preview();
   void on_preview_loaded(CropPreviewAnswer answer);
+  // The canvas's size in pixels, never empty.
+  cv::Size canvas_size() const;
   void draw_preview();
   // After a resize: the picture stretched at once, a sharp one fitted off
   // the UI thread once the size has settled.
@@ -137,7 +139,6 @@ class ManualCropDialog : public QDialog {
   std::vector<CropPreviewSource> offered_sources_;
   bool busy_cursor_ = false;
   class QTimer* refit_timer_ = nullptr;
-  std::uint64_t refit_id_ = 0;
 };
 
 }  // namespace vistrel::gui

@@ -5,8 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
 
 #include "animation_fixture.h"
 #include "core/encoding/gif_animation.h"
@@ -20,11 +18,6 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Alpha;
 using testing::colour_frame;
-
-std::vector<std::uint8_t> bytes_of(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 PaletteFrame palette_frame(const cv::Mat& bgra, int colors) {
   PaletteFrame frame = _quantize_gif_frame(bgra, colors, 0);
@@ -76,7 +69,7 @@ TEST_F(GifFitMeasure, CachedFramesAssembleToTheWritersFileAndTheirSizesAddUpToIt
     }
     file.finish();
 
-    EXPECT_EQ(bytes_of(assembled), bytes_of(written));
+    EXPECT_EQ(testing::read_file(assembled), testing::read_file(written));
     EXPECT_EQ(summed, fs::file_size(written));
     EXPECT_EQ(file.bytes_written(), fs::file_size(written));
   }
@@ -134,7 +127,7 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
     std::int64_t total = 0;
     for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
 
-    std::vector<std::vector<std::uint8_t>> kept;
+    std::vector<std::string> kept;
     std::vector<std::vector<std::string>> lines;
     std::vector<FitResult> results;
     for (bool plain : {true, false}) {
@@ -142,7 +135,7 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
       AnimationFitJob job = fit_job(frames, folder / (plain ? "plain.gif" : "measured.gif"), total);
       job.plain_search = plain;
       results.push_back(_generate_gif_animation(job));
-      kept.push_back(bytes_of(job.output_path));
+      kept.push_back(testing::read_file(job.output_path));
       const auto all = reporter.log_lines();
       lines.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
     }

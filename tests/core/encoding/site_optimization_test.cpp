@@ -37,14 +37,22 @@ struct SiteOptimization : ::testing::Test {
                               .pool = pool});
   }
 
-  // Noisy stills compress badly, so their size follows their area.
-  void write_stills(int count, cv::Size size, const char* extension = ".jpg") {
+  // Noisy stills compress badly, so their size follows their area. Returns
+  // each file's bytes; `jpeg_quality` 0 keeps the encoder's default.
+  std::vector<std::string> write_stills(int count, cv::Size size, const char* extension = ".jpg",
+                                        int jpeg_quality = 0) {
     cv::RNG rng(7);
+    std::vector<std::string> written;
     for (int i = 0; i < count; ++i) {
       cv::Mat image(size, CV_8UC3);
       rng.fill(image, cv::RNG::UNIFORM, 0, 255);
-      cv::imwrite((folder / ("frame_" + std::to_string(i) + extension)).string(), image);
+      const fs::path path = folder / ("frame_" + std::to_string(i) + extension);
+      std::vector<int> params;
+      if (jpeg_quality > 0) params = {cv::IMWRITE_JPEG_QUALITY, jpeg_quality};
+      cv::imwrite(path.string(), image, params);
+      written.push_back(testing::read_file(path));
     }
+    return written;
   }
   double total_mb() { return get_total_file_size(folder) / 1048576.0; }
   std::string line(const char* key) {
@@ -150,15 +158,7 @@ TEST_F(SiteOptimization, PngKeepsAlphaJpegIsFlattened) {
 // per-file size cap between the two, backing up and putting back work but
 // every rewrite fails the way it does on a full disk.
 TEST_F(SiteOptimization, AStillThatCannotBeRewrittenEndsWithTheOriginalsBack) {
-  cv::RNG rng(3);
-  std::vector<std::string> originals;
-  for (int i = 0; i < 3; ++i) {
-    cv::Mat image(120, 160, CV_8UC3);
-    rng.fill(image, cv::RNG::UNIFORM, 0, 255);
-    const fs::path path = folder / ("frame_" + std::to_string(i) + ".jpg");
-    cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, 20});
-    originals.push_back(testing::read_file(path));
-  }
+  const std::vector<std::string> originals = write_stills(3, {160, 120}, ".jpg", 20);
   const double limit = total_mb() * 0.9;
   std::signal(SIGXFSZ, SIG_IGN);
   rlimit old{};
@@ -187,15 +187,7 @@ TEST_F(SiteOptimization, WhenTheOriginalsCannotBePutBackTheBackupStays) {
   env.set("TMPDIR", (dir / "tmp").string());
   fs::create_directories(dir / "tmp");
   folder = disk.path();
-  cv::RNG rng(5);
-  std::vector<std::string> originals;
-  for (int i = 0; i < 4; ++i) {
-    cv::Mat image(200, 200, CV_8UC3);
-    rng.fill(image, cv::RNG::UNIFORM, 0, 255);
-    const fs::path path = folder / ("frame_" + std::to_string(i) + ".jpg");
-    cv::imwrite(path.string(), image, {cv::IMWRITE_JPEG_QUALITY, 30});
-    originals.push_back(testing::read_file(path));
-  }
+  const std::vector<std::string> originals = write_stills(4, {200, 200}, ".jpg", 30);
   // Fill what is left of the disk.
   std::string filler(4096, 'x');
   for (int i = 0; std::FILE* f = std::fopen((folder / ("fill" + std::to_string(i))).c_str(), "wb"); ++i) {

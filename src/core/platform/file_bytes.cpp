@@ -1,4 +1,4 @@
-#include "core/platform/file_writing.h"
+#include "core/platform/file_bytes.h"
 
 #include <atomic>
 #include <cerrno>
@@ -46,6 +46,20 @@ void write_file_bytes(const fs::path& path, const std::vector<unsigned char>& by
     throw fs::filesystem_error("cannot write file", path,
                               renamed ? renamed : std::error_code(error, std::generic_category()));
   }
+}
+
+std::optional<std::vector<unsigned char>> read_file_bytes(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  if (ec) return std::nullopt;
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) return std::nullopt;
+  std::vector<unsigned char> bytes(size);
+  const std::size_t read = size == 0 ? 0 : std::fread(bytes.data(), 1, bytes.size(), file);
+  const bool whole = read == bytes.size() && std::fgetc(file) == EOF && !std::ferror(file);
+  std::fclose(file);
+  if (!whole) return std::nullopt;
+  return bytes;
 }
 
 }  // namespace vistrel

@@ -1,8 +1,9 @@
-// Writing a whole file from bytes in memory, so that a failed write never
-// leaves a truncated file behind.
+// Whole files to and from bytes in memory: a failed write never leaves a
+// truncated file behind, and a short read is never taken for the file.
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <vector>
 
 namespace vistrel {
@@ -13,5 +14,9 @@ namespace vistrel {
 // existing file stays as it was until the rename). Errors carry the OS's
 // reason.
 void write_file_bytes(const std::filesystem::path& path, const std::vector<unsigned char>& bytes);
+
+// The whole file; nothing when it is missing, cannot be read, or was read
+// shorter than its size.
+std::optional<std::vector<unsigned char>> read_file_bytes(const std::filesystem::path& path);
 
 }  // namespace vistrel
