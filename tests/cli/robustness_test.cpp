@@ -86,11 +86,70 @@ TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
     EXPECT_EQ(summary["inputs"][0]["status"], "failed");
     for (const auto& file : files_in(dir / "disk")) {
       EXPECT_EQ(file.filename().string().front() == '.', false) << "temporary file left: " << file;
-      if (file.extension() == ".png") EXPECT_TRUE(whole_png(file)) << file;
+      if (file.extension() == ".png") {
+        EXPECT_TRUE(whole_png(file)) << file;
+      }
       EXPECT_NE(file.extension(), ".gif") << file;
     }
     for (const auto& file : files_in(dir / "disk")) fs::remove(file);
   }
+}
+
+// An animation that does not fit on the disk, though its limit allows it:
+// the save fails, and the search neither tries a smaller file that the
+// disk would take (reporting it as fitting) nor leaves a part behind. The
+// intermediate frames stay, as after any failed animation.
+TEST(CliRobustness, AFullDiskEndsAnAnimationFitAsAFailure) {
+  TempDir dir;
+  const cv::Size size(256, 192);
+  testing::write_video(dir / "clip.avi", {.frames = 12, .fps = 12.0, .size = size,
+                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  struct Case {
+    const char* format;
+    const char* plain_search;  // VISTREL_PLAIN_FIT: both searches must end alike
+  };
+  const Case cases[] = {{"gif", ""}, {"gif", "1"}, {"webp", ""}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.format) + (*c.plain_search ? " plain search" : ""));
+    ::setenv("VISTREL_PLAIN_FIT", c.plain_search, 1);
+    const std::vector<std::string> options{"--lang", "en", "--json", "-f", c.format, "-m", "site", "--site",
+                                           "manual", "--max-size", "100", "--max-frames", "12"};
+    // Where the disk has room: how much the frames and the animation take.
+    auto roomy = options;
+    roomy.insert(roomy.end(), {"-o", "roomy", "clip.avi"});
+    const auto reference = run_cli(dir.path(), roomy);
+    ASSERT_EQ(reference.status, 0) << reference.err;
+    const auto metadata = nlohmann::json::parse(reference.out)["inputs"][0]["metadata"];
+    const auto frames = metadata["frames_total_size_bytes"].get<std::size_t>();
+    const auto animation = metadata["animation_size_bytes"].get<std::size_t>();
+    ASSERT_GT(animation, 256u * 1024);  // half of it is far more than the rounding of files to pages
+
+    // Room for the frames and half the animation.
+    testing::SmallDisk disk(dir / "disk", frames + 12 * 8192 + animation / 2);
+    VISTREL_REQUIRE_SMALL_DISK(disk);
+    auto tight = options;
+    tight.insert(tight.end(), {"-o", "disk", "clip.avi"});
+    const auto r = run_cli(dir.path(), tight);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Animation generation failed"), std::string::npos) << r.err;
+    EXPECT_EQ(count_of(r.err, "compression success"), 0u) << r.err;
+    EXPECT_EQ(count_of(r.err, "within the limit"), 0u) << r.err;
+    EXPECT_EQ(count_of(r.err, "Completed"), 0u) << r.err;
+    const auto summary = nlohmann::json::parse(r.out);
+    EXPECT_EQ(summary["inputs"][0]["status"], "failed");
+    EXPECT_FALSE(summary["inputs"][0]["metadata"]["animation_error"].is_null());
+    std::size_t stills = 0;
+    for (const auto& file : files_in(dir / "disk")) {
+      EXPECT_NE(file.extension(), std::string(".") + c.format) << file;
+      EXPECT_EQ(file.extension() == ".part", false) << file;
+      if (file.extension() == ".png") ++stills;
+    }
+    EXPECT_EQ(stills, 12u);
+    fs::remove_all(dir / "roomy");
+  }
+  ::unsetenv("VISTREL_PLAIN_FIT");
 }
 
 // A kill at any moment leaves only whole stills under their final names.

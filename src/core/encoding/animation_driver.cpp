@@ -147,11 +147,16 @@ AnimationResult generate_animation(const AnimationJob& job) {
     const FitResult fit = webp ? _generate_webp_animation(fit_job) : _generate_gif_animation(fit_job);
     result.fitted = fit.fitted;
     result.aborted = fit.aborted;
+    if (fit.save_error) {
+      result.error = *fit.save_error;
+      reporter.log_message("log.animation_generation_failed", "エラー: アニメーション生成に失敗しました - {error}",
+                           {{"error", *fit.save_error}});
+    }
     if (fit.size_bytes) {
       result.size_bytes = *fit.size_bytes;
       result.size_mb = static_cast<double>(*fit.size_bytes) / BYTES_PER_MB;
     }
-    completed = !result.aborted;
+    completed = !result.aborted && !fit.save_error;
   } catch (const std::exception& e) {
     result.error = e.what();
     reporter.log_message("log.animation_generation_failed", "エラー: アニメーション生成に失敗しました - {error}",

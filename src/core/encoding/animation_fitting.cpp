@@ -80,9 +80,11 @@ struct Search {
     return args;
   }
 
+  // A failed preparation costs only its step; a failed save ends the search.
   void report_failure(const EncodeOutcome& outcome, int step) {
     const LogText& text = outcome.status == EncodeStatus::prepare_failed ? format.prepare_failed : format.save_failed;
     log(job.reporter, text, step_args(step, {{"error", outcome.error}}));
+    if (outcome.status == EncodeStatus::save_failed) result.save_error = outcome.error;
   }
 
   // Moves a complete save over the output and verifies it; false when the
@@ -155,7 +157,7 @@ struct Search {
 
     bool aborted = false;
     bool fitted = false;
-    for (std::size_t a = 0; a < plan.attempts.size() && !aborted && !fitted; ++a) {
+    for (std::size_t a = 0; a < plan.attempts.size() && !aborted && !fitted && !result.save_error; ++a) {
       if (job.stopping()) {
         log(reporter, format.generation_stopped);
         aborted = true;
@@ -166,7 +168,7 @@ struct Search {
       const std::size_t count = attempt_frames.count();
       const int duration = _compute_frame_duration_ms(settings.frame_rate, static_cast<long long>(count));
       const double scale = _get_effective_animation_scale(first_frame, attempt.scale, plan.max_width, plan.max_height);
-      for (std::size_t s = 0; s < steps.size(); ++s) {
+      for (std::size_t s = 0; s < steps.size() && !result.save_error; ++s) {
         const int step = steps[s];
         if (job.stopping()) {
           log(reporter, format.compression_stopped);
@@ -222,9 +224,9 @@ struct Search {
       }
     }
 
-    if (!aborted && dropped) aborted = !complete_dropped_save();
-    if (aborted) {
-      result.aborted = true;
+    if (!aborted && dropped && !result.save_error) aborted = !complete_dropped_save();
+    if (aborted || result.save_error) {
+      result.aborted = aborted;
       _remove_failed_animation_file(output_path);
       return;
     }

@@ -61,6 +61,9 @@ struct FitResult {
   std::optional<FittedAttempt> fitted;     // absent when no verified file fits
   std::optional<std::int64_t> size_bytes;  // of the verified file left at the output path
   bool aborted = false;                    // a stop request ended the search; no file is left
+  // A save failed for a reason other than its size (a full disk, a refused
+  // write): the search ended there and no file is left at the output path.
+  std::optional<std::string> save_error;
 };
 
 struct LogText {
@@ -132,8 +135,10 @@ class AnimationEncoder {
 //
 // The file kept is the one a plain search would keep: the first verified
 // file that fits, else the last verified one. Saves are written beside the
-// output and moved over it only when complete, so a failed save leaves the
-// previous file as it was. A save that has grown past the limit is dropped
+// output and moved over it only when complete. A save that fails ends the
+// search as a failure: a smaller attempt would mostly fail the same way on
+// a full disk, and one that happened to fit in the space left would be
+// reported as fitting the limit when it was the disk that decided. A save that has grown past the limit is dropped
 // unfinished unless it is the last of the plan; should it still be the
 // file to keep when the search ends (every later save failed), it is
 // written again in full, which gives the same bytes.

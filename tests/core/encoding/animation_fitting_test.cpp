@@ -18,12 +18,13 @@ namespace fs = std::filesystem;
 
 // One scripted save: the size of the complete file, or how it fails.
 struct Save {
-  enum class Kind { file, corrupt, save_error } kind = Kind::file;
+  enum class Kind { file, corrupt, save_error, quantize_error } kind = Kind::file;
   std::size_t size_bytes = 0;
 };
 Save file(std::size_t size) { return {Save::Kind::file, size}; }
 Save corrupt() { return {Save::Kind::corrupt, 50}; }
 Save save_error() { return {Save::Kind::save_error, 0}; }
+Save quantize_error() { return {Save::Kind::quantize_error, 0}; }
 
 // A valid one-frame GIF whose comment pads it to `size` bytes (at least ~40);
 // `tag` makes files of equal size tell apart.
@@ -60,7 +61,8 @@ class ScriptedEncoder : public AnimationEncoder {
     // A repeated save (written again in full) gets the script of the save it repeats.
     const std::size_t index = repeat_of ? *repeat_of : next_++;
     const Save save = saves_.at(index);
-    if (save.kind == Save::Kind::save_error) return {EncodeStatus::save_failed, "disk full"};
+    if (save.kind == Save::Kind::save_error) return {EncodeStatus::save_failed, "No space left on device"};
+    if (save.kind == Save::Kind::quantize_error) return {EncodeStatus::prepare_failed, "out of memory"};
     std::vector<std::uint8_t> bytes = save.kind == Save::Kind::corrupt
                                           ? std::vector<std::uint8_t>(save.size_bytes, 0x55)
                                           : gif_of_size(save.size_bytes, static_cast<std::uint8_t>(index + 1));
@@ -147,10 +149,10 @@ TEST_F(AnimationFitting, WhenNothingFitsTheLastVerifiedFileStaysWithAWarning) {
   EXPECT_FALSE(reporter.logged("log.gif_compression_success"));
 }
 
-// The last save fails: a plain search would keep the save before it, which
-// was dropped unfinished, so it is written again in full.
+// The last step cannot be quantised: a plain search would keep the save
+// before it, which was dropped unfinished, so it is written again in full.
 TEST_F(AnimationFitting, ADroppedSaveThatWouldBeKeptIsWrittenAgainInFull) {
-  ScriptedEncoder encoder({file(LIMIT * 3), file(LIMIT * 2), file(LIMIT * 2 + 7), save_error()}, {256, 192});
+  ScriptedEncoder encoder({file(LIMIT * 3), file(LIMIT * 2), file(LIMIT * 2 + 7), quantize_error()}, {256, 192});
   encoder.on_encode = [&] {
     if (encoder.calls.size() == 5) encoder.repeat_of = 2;
   };
@@ -162,7 +164,7 @@ TEST_F(AnimationFitting, ADroppedSaveThatWouldBeKeptIsWrittenAgainInFull) {
   EXPECT_EQ(testing::read_file(out), std::string(reinterpret_cast<const char*>(gif_of_size(LIMIT * 2 + 7, 3).data()),
                                                  LIMIT * 2 + 7));
   EXPECT_EQ(result.size_bytes, LIMIT * 2 + 7);
-  EXPECT_TRUE(reporter.logged("log.gif_save_failed"));
+  EXPECT_TRUE(reporter.logged("log.gif_quantize_failed"));
   EXPECT_TRUE(reporter.logged("log.gif_exceeded_site_limit"));
 }
 
@@ -206,13 +208,45 @@ TEST_F(AnimationFitting, AStopBetweenStepsOrAttemptsDeletesTheFileAndMarksTheAbo
 TEST_F(AnimationFitting, WithoutALimitTheFirstVerifiedFileEndsTheSearchSilently) {
   settings.limits.site_optimize_mode = false;
   settings.limits.animation_size_limit_mb.reset();
-  ScriptedEncoder encoder({save_error(), file(5000)}, {256});
+  ScriptedEncoder encoder({quantize_error(), file(5000)}, {256});
   fit(encoder);
   ASSERT_EQ(encoder.calls.size(), 2u);  // scales 1.0, then 0.97
   EXPECT_EQ(encoder.calls[0].abandon_above, std::nullopt);
   ASSERT_TRUE(result.fitted);
   EXPECT_EQ(result.fitted->scale, 0.97);
-  EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.gif_save_failed", "log.gif_compression_success"}));
+  EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.gif_quantize_failed", "log.gif_compression_success"}));
+}
+
+// A save that fails for any reason but its size (here a full disk) ends the
+// search: no smaller attempt is tried, since one that happened to fit the
+// space left would be reported as fitting the limit, and no earlier step's
+// save is written again in its place.
+TEST_F(AnimationFitting, AFailedSaveEndsTheSearchAndLeavesNoFile) {
+  struct Case {
+    const char* name;
+    std::vector<Save> saves;
+    std::size_t calls;
+  };
+  const Case cases[] = {
+      {"first save", {save_error(), file(LIMIT / 2)}, 1},
+      // Saves dropped for their size are not written again after it.
+      {"after saves too large", {file(LIMIT * 3), file(LIMIT * 3), file(LIMIT * 3), save_error()}, 4},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    reporter.clear();
+    ScriptedEncoder encoder(c.saves, {256, 192});
+    fit(encoder);
+    EXPECT_EQ(encoder.calls.size(), c.calls);
+    EXPECT_EQ(result.save_error, "No space left on device");
+    EXPECT_FALSE(result.fitted);
+    EXPECT_FALSE(result.size_bytes);
+    EXPECT_FALSE(result.aborted);
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
+    EXPECT_EQ(reporter.log_keys().back(), "log.gif_save_failed");
+    EXPECT_FALSE(reporter.logged("log.gif_exceeded_site_limit"));
+  }
 }
 
 }  // namespace
