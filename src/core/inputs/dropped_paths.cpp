@@ -29,10 +29,6 @@ std::string trim_unicode(const std::string& text) {
 
 std::string folder_of(const std::string& path) { return path_text(path_from_text(path).parent_path()); }
 
-void log_unexpected(Reporter& reporter, std::string_view japanese, const std::string& error) {
-  reporter.log_message("log.drag_drop_unexpected_error", japanese, {{"error", error}});
-}
-
 }  // namespace
 
 SupportedFiles _collect_supported_files_from_folder(const std::string& folder, Reporter& reporter) {
@@ -45,7 +41,8 @@ SupportedFiles _collect_supported_files_from_folder(const std::string& folder, R
     names.push_back(path_text(it->path().filename()));
   }
   if (ec) {
-    log_unexpected(reporter, "警告: フォルダ内のファイル取得に失敗しました - {error}", ec.message());
+    reporter.log_message("log.drag_drop_unexpected_error", "警告: フォルダ内のファイル取得に失敗しました - {error}",
+                         {{"error", ec.message()}});
     return {};
   }
   natural_sort(names);
@@ -122,7 +119,8 @@ void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter
     }
     reporter.log_message("log.drag_drop_none", "ドラッグ&ドロップデータから有効なファイルを取得できませんでした。");
   } catch (const std::exception& error) {
-    log_unexpected(reporter, "エラー: ドラッグ&ドロップ処理中に予期しない問題が発生しました - {error}", error.what());
+    reporter.log_message("log.drag_drop_unexpected_error",
+                         "エラー: ドラッグ&ドロップ処理中に予期しない問題が発生しました - {error}", {{"error", error.what()}});
   }
 }
 

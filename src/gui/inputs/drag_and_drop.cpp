@@ -20,18 +20,28 @@ const QColor HINT_GREY(0x66, 0x66, 0x66);
 void DragAndDrop::setup_drag_and_drop() {
   InputDropZone* zone = controls_.widgets().list_area;
   if (!zone) return;
+#if QT_CONFIG(draganddrop)
   zone->on_drag_enter = [this] { on_drag_enter(); };
   zone->on_drag_leave = [this] { on_drag_leave(); };
   zone->on_drop = [this](const QMimeData* data) { on_drop(data); };
   add_drop_zone_hint();
+#else
+  add_basic_drop_hint();
+#endif
 }
 
 void DragAndDrop::add_drop_zone_hint() {
+  add_hint(qt_text(translator_.tr("hint.drag_drop", "💡 ここに動画・画像ファイルまたはフォルダをドラッグ&ドロップできます")));
+}
+
+void DragAndDrop::add_basic_drop_hint() {
+  add_hint(qt_text(
+      translator_.tr("hint.drag_drop_alt", "ファイル追加はボタン、またはフォルダのドラッグ&ドロップを使用してください")));
+}
+
+void DragAndDrop::add_hint(const QString& text) {
   InputDropZone* zone = controls_.widgets().list_area;
-  auto* hint = layout::label(zone,
-                             qt_text(translator_.tr("hint.drag_drop",
-                                                    "💡 ここに動画・画像ファイルまたはフォルダをドラッグ&ドロップできます")),
-                             "drop_hint_label");
+  auto* hint = layout::label(zone, text, "drop_hint_label");
   hint->setFont(fonts_.small);
   layout::set_text_colour(hint, HINT_GREY);
   zone->column()->insertWidget(0, hint);

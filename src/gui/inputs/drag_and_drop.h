@@ -24,6 +24,8 @@ class DragAndDrop {
   // Makes the list area a drop target and puts the hint line above the list box.
   void setup_drag_and_drop();
   void add_drop_zone_hint();
+  // The hint of a Qt built without drag and drop: files come through the buttons.
+  void add_basic_drop_hint();
   void on_drag_enter();
   void on_drag_leave();
   void on_drop(const QMimeData* data);
@@ -38,6 +40,7 @@ class DragAndDrop {
 
  private:
   void set_list_background(const QColor& colour);
+  void add_hint(const QString& text);
 
   InputListControls& controls_;
   InputListModel& inputs_;
