@@ -10,7 +10,7 @@
 
 namespace vistrel {
 
-bool open_folder(std::string_view path, Reporter& reporter) {
+bool open_folder(std::string_view path, Reporter& reporter, const FolderOpener& fallback) {
   std::error_code ec;
   if (path.empty() || !std::filesystem::is_directory(path_from_text(path), ec)) {
     const std::string shown = path.empty() ? reporter.tr("label.not_set", "未設定") : std::string(path);
@@ -20,7 +20,8 @@ bool open_folder(std::string_view path, Reporter& reporter) {
   }
   std::string error;
   // An absolute path can never be mistaken for an option of the opener.
-  if (!platform::open_in_file_manager(absolute_normal_path(path_from_text(path)), &error)) {
+  const std::filesystem::path folder = absolute_normal_path(path_from_text(path));
+  if (!platform::open_in_file_manager(folder, &error) && !(fallback && fallback(folder))) {
     reporter.messagebox_error("msg.folder_open_error_title", "msg.folder_open_error_body", "フォルダを開けません",
                               "出力フォルダを開けませんでした:\n{error}", {{"error", error}});
     return false;

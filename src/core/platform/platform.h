@@ -49,9 +49,10 @@ std::string current_locale_name();
 void configure_decoder_console();
 
 // Hands a folder to the desktop's file manager without waiting for it: the
-// shell on Windows, `open` on macOS, `xdg-open` elsewhere, started directly
-// (never through a command shell) with the path as its one argument. False,
-// with `error` saying why, when the opener could not be started; what the
+// shell on Windows, `open` on macOS, `xdg-open` elsewhere and `gio open`
+// where that is missing, started directly (never through a command shell)
+// with the path as an argument of its own. False, with `error` saying why
+// (one line per opener tried), when no opener could be started; what the
 // opener does afterwards is not examined.
 bool open_in_file_manager(const std::filesystem::path& folder, std::string* error = nullptr);
 

@@ -321,11 +321,20 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
 
 bool open_in_file_manager(const fs::path& folder, std::string* error) {
 #ifdef __APPLE__
-  const char* opener = "open";
+  return spawn_detached("open", {folder.string()}, nullptr, error);
 #else
-  const char* opener = "xdg-open";
+  // xdg-open comes with xdg-utils, which minimal desktops may lack; GLib's
+  // gio is there wherever a GTK desktop is.
+  std::string reasons;
+  for (const auto& [opener, arguments] : {std::pair<std::string, std::vector<std::string>>{"xdg-open", {folder.string()}},
+                                          {"gio", {"open", folder.string()}}}) {
+    std::string reason;
+    if (spawn_detached(opener, arguments, nullptr, &reason)) return true;
+    reasons += (reasons.empty() ? "" : "\n") + reason;
+  }
+  if (error) *error = reasons;
+  return false;
 #endif
-  return spawn_detached(opener, {folder.string()}, nullptr, error);
 }
 
 bool start_detached_process(const fs::path& program, const std::vector<std::string>& arguments,

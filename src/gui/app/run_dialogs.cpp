@@ -10,7 +10,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/inputs/open_folder.h"
+#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/modal.h"
@@ -141,7 +141,7 @@ void RunController::show_completion_dialog(const std::string& message) {
   ui_queue_->_dispatch_ui(
       [this, message] {
         gui::show_completion_dialog(root_, translator_, message, [this] {
-          return open_folder(path_text(output_folder_.output_folder()), reporter_);
+          return open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_);
         });
       },
       true);
@@ -151,7 +151,7 @@ void RunController::show_intermediate_edit_dialog(const std::string& output_fold
   ui_queue_->_dispatch_ui(
       [this, output_folder_of_input] {
         gui::show_intermediate_edit_dialog(root_, translator_, [this, output_folder_of_input] {
-          open_folder(output_folder_of_input, reporter_);
+          open_folder_in_desktop(output_folder_of_input, reporter_);
         });
       },
       true);

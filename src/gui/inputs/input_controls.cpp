@@ -6,7 +6,7 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
-#include "core/inputs/open_folder.h"
+#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
 #include "gui/app/elided_path_label.h"
 #include "gui/app/layout_helpers.h"
@@ -253,7 +253,7 @@ void InputListControls::select_output_folder() {
 }
 
 void InputListControls::open_current_output_folder() {
-  open_folder(path_text(output_folder_.output_folder()), reporter_);
+  open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_);
 }
 
 }  // namespace vistrel::gui

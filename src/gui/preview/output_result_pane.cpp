@@ -4,7 +4,7 @@
 
 #include <QLayout>
 
-#include "core/inputs/open_folder.h"
+#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
 #include "core/preview/output_result_fit.h"
 #include "core/preview/output_result_picture.h"
@@ -38,7 +38,7 @@ std::vector<QWidget*> OutputResultPane::controls_usable_during_run() const {
 
 void OutputResultPane::open_output_result_folder() {
   if (output_result_current_path.empty()) return;
-  open_folder(path_text(absolute_normal_path(path_from_text(output_result_current_path)).parent_path()), reporter_);
+  open_folder_in_desktop(path_text(absolute_normal_path(path_from_text(output_result_current_path)).parent_path()), reporter_);
 }
 
 void OutputResultPane::set_info_text(const std::string& text) {

@@ -60,14 +60,38 @@ TEST_F(FakeOpener, HandsThePathOverAsOneArgumentWithoutAShell) {
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
 }
 
-TEST_F(FakeOpener, AnOpenerThatCannotStartShowsTheErrorBox) {
-  env.set("PATH", (target.path() / "no-such-bin").string());
+// Without xdg-open, GLib's gio opens the folder; without either, the front
+// end's own way; the error box comes only when that fails too, naming every
+// opener that could not be started.
+TEST_F(FakeOpener, MissingOpenersFallBackToGioThenToTheFrontEnd) {
+  std::filesystem::rename(bin.path() / "xdg-open", bin.path() / "gio");
   RecordingReporter reporter;
-  EXPECT_FALSE(open_folder(target.path().string(), reporter));
-  const auto events = reporter.events();
-  ASSERT_EQ(events.size(), 1u);
-  EXPECT_EQ(events[0].key, "msg.folder_open_error_title|msg.folder_open_error_body");
-  EXPECT_NE(events[0].text.find("xdg-open"), std::string::npos);
+  EXPECT_TRUE(open_folder(target.path().string(), reporter));
+  EXPECT_EQ(wait_for_args(), "2\nopen\n" + target.path().string() + "\n");
+  EXPECT_TRUE(reporter.events().empty());
+
+  env.set("PATH", (target.path() / "no-such-bin").string());
+  std::vector<std::filesystem::path> handed;
+  const auto front_end = [&](bool works) {
+    return [&handed, works](const std::filesystem::path& folder) {
+      handed.push_back(folder);
+      return works;
+    };
+  };
+  EXPECT_TRUE(open_folder(target.path().string(), reporter, front_end(true)));
+  EXPECT_EQ(handed, std::vector<std::filesystem::path>{target.path()});
+  EXPECT_TRUE(reporter.events().empty());
+
+  for (const bool with_front_end : {false, true}) {
+    SCOPED_TRACE(with_front_end ? "the front end fails too" : "no front end");
+    reporter.clear();
+    EXPECT_FALSE(open_folder(target.path().string(), reporter, with_front_end ? front_end(false) : FolderOpener()));
+    const auto events = reporter.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].key, "msg.folder_open_error_title|msg.folder_open_error_body");
+    EXPECT_NE(events[0].text.find("xdg-open: No such file or directory"), std::string::npos) << events[0].text;
+    EXPECT_NE(events[0].text.find("gio: No such file or directory"), std::string::npos) << events[0].text;
+  }
 }
 #endif
 
