@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/imaging/decoder_log.h"
 #include "core/platform/app_identity.h"
 #include "core/platform/platform.h"
 #include "core/settings/app_paths.h"
@@ -28,7 +29,7 @@ int main(int argc, char** argv) {
   }
   // OpenCV reads this when it first loads its codecs.
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
-  vistrel::platform::configure_decoder_console();
+  vistrel::configure_decoder_log();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vistrel::APP_NAME.data(), vistrel::APP_NAME.size()));

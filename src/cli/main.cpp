@@ -13,6 +13,7 @@
 #include "cli/json_summary.h"
 #include "cli/terminal_reporter.h"
 #include "cli/update_check.h"
+#include "core/imaging/decoder_log.h"
 #include "core/pipeline/run.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/app_identity.h"
@@ -61,7 +62,7 @@ vistrel::Language application_language() {
 int main(int argc, char** argv) {
   using namespace vistrel;
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
-  platform::configure_decoder_console();
+  configure_decoder_log();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::parse_command_line(arguments);
   if (!parsed.options) {

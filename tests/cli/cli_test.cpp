@@ -134,18 +134,48 @@ TEST_F(Cli, QuietStillReportsFailuresAndNoLogIsMentioned) {
   EXPECT_EQ(loud.err.find("log"), std::string::npos) << loud.err;
 }
 
-// The decoder's own console lines stay out of the output unless asked for.
-TEST_F(Cli, DecoderLinesAreSilentUnlessAskedFor) {
-  testing::write_file(dir / "cut.mp4", std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom\0\0\0\x08" "free", 32));
+// A WAV file of a tenth of a second of silence: a container with sound only.
+std::string silent_wav() {
+  const auto u32 = [](std::uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  const auto u16 = [](std::uint16_t v) { return std::string{char(v), char(v >> 8)}; };
+  const std::uint32_t data = 8000 * 2 / 10;
+  return "RIFF" + u32(36 + data) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(8000) + u32(16000) + u16(2) + u16(16) +
+         "data" + u32(data) + std::string(data, '\0');
+}
+
+// A video that will not open is reported with the decoder's reason in our
+// own words; the decoder's console lines stay out of the output unless
+// asked for.
+TEST_F(Cli, AVideoThatWillNotOpenSaysWhy) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"cut.mp4", std::string("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom\0\0\0\x08" "free", 32),
+       "Reason: moov atom not found"},
+      {"noise.avi", std::string(4096, '\x5A'), "Reason: Invalid data found when processing input"},
+      {"sound.mp4", silent_wav(), "Reason: the file has no video stream"},
+  };
   testing::EnvGuard env;
   env.set("VISTREL_DECODER_LOG", std::nullopt);
-  const auto quiet = run_cli(dir.path(), {"--lang", "en", "cut.mp4"});
-  EXPECT_EQ(quiet.status, 1);
-  EXPECT_EQ((quiet.out + quiet.err).find("moov atom"), std::string::npos) << quiet.out << quiet.err;
-  EXPECT_NE(quiet.out.find("Could not open video file"), std::string::npos) << quiet.out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(dir / c.name, c.bytes);
+    const auto r = run_cli(dir.path(), {"--lang", "en", c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.out.find(std::string("Could not open video file - ") + c.name + "\n" + c.reason + "\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ((r.out + r.err).find(" @ 0x"), std::string::npos) << "a decoder console line: " << r.out << r.err;
+  }
+  const auto japanese = run_cli(dir.path(), {"--lang", "ja", "sound.mp4"});
+  EXPECT_NE(japanese.out.find("理由: 映像ストリームがありません"), std::string::npos) << japanese.out;
+
   env.set("VISTREL_DECODER_LOG", "1");
   const auto told = run_cli(dir.path(), {"--lang", "en", "cut.mp4"});
-  EXPECT_NE((told.out + told.err).find("moov atom not found"), std::string::npos) << told.out << told.err;
+  EXPECT_NE(told.err.find("] moov atom not found"), std::string::npos) << told.out << told.err;
 }
 
 TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {

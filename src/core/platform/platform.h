@@ -42,12 +42,6 @@ std::optional<bool> system_ui_language_is_japanese();
 // as the C library would choose it from the environment; empty when unknown.
 std::string current_locale_name();
 
-// The video decoder prints its own diagnostics ("moov atom not found") on the
-// console, beside our log and in another voice; the reason reaches the user
-// through our own lines instead. They stay silent unless VISTREL_DECODER_LOG
-// is set (for bug reports). Call before the first video is opened.
-void configure_decoder_console();
-
 // Hands a folder to the desktop's file manager without waiting for it: the
 // shell on Windows, `open` on macOS, `xdg-open` elsewhere and `gio open`
 // where that is missing, started directly (never through a command shell)

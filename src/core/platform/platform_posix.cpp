@@ -242,12 +242,6 @@ bool write_file_atomically(const fs::path& target, std::string_view bytes, std::
 
 std::optional<bool> system_ui_language_is_japanese() { return std::nullopt; }
 
-void configure_decoder_console() {
-  if (std::getenv("VISTREL_DECODER_LOG")) return;
-  ::setenv("OPENCV_FFMPEG_LOGLEVEL", "-8", 0);  // FFmpeg's "quiet"
-  ::setenv("OPENCV_LOG_LEVEL", "SILENT", 0);
-}
-
 std::string current_locale_name() {
   if (const char* current = std::setlocale(LC_CTYPE, nullptr)) {
     const std::string name = current;

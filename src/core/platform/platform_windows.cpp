@@ -160,12 +160,6 @@ std::optional<bool> system_ui_language_is_japanese() {
   return (language & 1023) == 17;
 }
 
-void configure_decoder_console() {
-  if (std::getenv("VISTREL_DECODER_LOG")) return;
-  if (!std::getenv("OPENCV_FFMPEG_LOGLEVEL")) _putenv_s("OPENCV_FFMPEG_LOGLEVEL", "-8");  // FFmpeg's "quiet"
-  if (!std::getenv("OPENCV_LOG_LEVEL")) _putenv_s("OPENCV_LOG_LEVEL", "SILENT");
-}
-
 std::string current_locale_name() {
   const char* name = std::setlocale(LC_CTYPE, nullptr);
   return name ? name : "";

@@ -259,6 +259,8 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.error_extraction_settings", "Error: Processing setting validation or frame read failed - {error}"},
     {"log.error_invalid_video_metadata", "Error: Invalid video metadata (FPS: {fps}, frames: {frames})"},
     {"log.error_video_open_failed", "Error: Could not open video file - {path}"},
+    {"log.video_open_reason", "Reason: {reason}"},
+    {"label.no_video_stream", "the file has no video stream"},
     {"log.error_unexpected", "Unexpected error occurred: {error_type}"},
     // radiobutton.
     {"radiobutton.fps_default", "Normal"},
