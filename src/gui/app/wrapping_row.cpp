@@ -24,13 +24,15 @@ void WrappingRow::set_parts(QWidget* first, QWidget* second) {
 QSize WrappingRow::sizeHint() const {
   const QSize hint = box_->sizeHint();
   if (!first_) return hint;
-  return {std::max(first_->sizeHint().width(), second_->sizeHint().width()), hint.height()};
+  const int second = second_->isHidden() ? 0 : second_->sizeHint().width();
+  return {std::max(first_->sizeHint().width(), second), hint.height()};
 }
 
 QSize WrappingRow::minimumSizeHint() const {
   const QSize minimum = box_->minimumSize();
   if (!first_) return minimum;
-  return {std::max(first_->minimumSizeHint().width(), second_->minimumSizeHint().width()), minimum.height()};
+  const int second = second_->isHidden() ? 0 : second_->minimumSizeHint().width();
+  return {std::max(first_->minimumSizeHint().width(), second), minimum.height()};
 }
 
 bool WrappingRow::event(QEvent* event) {
