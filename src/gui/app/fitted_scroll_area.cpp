@@ -1,6 +1,7 @@
 #include "gui/app/fitted_scroll_area.h"
 
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -13,7 +14,22 @@ constexpr int MINIMUM_HEIGHT = 200;
 
 }  // namespace
 
-FittedScrollArea::FittedScrollArea(QWidget* content, QWidget* parent) : QScrollArea(parent) {
+int FittedScrollContent::heightForWidth(int width) const {
+  const QLayout* column = layout();
+  if (!column || !column->hasHeightForWidth()) return QWidget::heightForWidth(width);
+  const QMargins margins = column->contentsMargins();
+  const int inner_width = width - margins.left() - margins.right();
+  int height = column->totalMinimumSize().height();
+  // A layout gives a part with wrapped text its height for the width as its minimum.
+  for (int i = 0; i < column->count(); ++i) {
+    QLayoutItem* item = column->itemAt(i);
+    if (!item->isEmpty() && item->hasHeightForWidth())
+      height += std::max(0, item->heightForWidth(inner_width) - item->minimumSize().height());
+  }
+  return height;
+}
+
+FittedScrollArea::FittedScrollArea(FittedScrollContent* content, QWidget* parent) : QScrollArea(parent) {
   setFrameShape(QFrame::NoFrame);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -32,6 +32,7 @@ FontSet configure_fonts(Language language) {
   QFont base = QApplication::font();
   QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
   const QStringList installed = QFontDatabase::families();
+  QString japanese;
 
   if (platform::uses_windows_font_families()) {
     const QString ui_family = first_installed_family(installed, WINDOWS_UI_FAMILIES);
@@ -40,15 +41,20 @@ FontSet configure_fonts(Language language) {
       const QString mono_family = first_installed_family(installed, WINDOWS_MONO_FAMILIES);
       fixed.setFamily(mono_family.isEmpty() ? ui_family : mono_family);
     }
-  } else if (language == Language::ja) {
-    const QString japanese = first_installed_family(installed, JAPANESE_FALLBACK_FAMILIES);
-    if (!japanese.isEmpty()) base.setFamilies({base.family(), japanese});
+  } else {
+    japanese = first_installed_family(installed, JAPANESE_FALLBACK_FAMILIES);
+    if (language == Language::ja && !japanese.isEmpty()) base.setFamilies({base.family(), japanese});
   }
   QApplication::setFont(base);
 
   FontSet fonts;
   fonts.default_font = base;
   fonts.text = base;
+  // The log's text: the usual sans-serif default here is so wide that the run
+  // header's 50-character separator wraps in the log at the window's start
+  // size. The Japanese family's Latin letters are narrower, and it draws
+  // Japanese log lines in Japanese forms.
+  if (!japanese.isEmpty()) fonts.text.setFamilies({japanese, base.family()});
   fonts.heading = base;
   fonts.heading.setBold(true);
   fonts.small = base;

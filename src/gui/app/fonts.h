@@ -11,7 +11,7 @@ namespace vistrel::gui {
 struct FontSet {
   QFont default_font;  // "default"
   QFont heading;       // bold
-  QFont text;
+  QFont text;          // the processing log
   QFont small;         // one point smaller than default when default is above 8 points
   QFont emphasis;      // bold default
   QFont mono;
@@ -21,8 +21,8 @@ struct FontSet {
 // empty when none is.
 QString first_installed_family(const QStringList& installed, const QStringList& preferred);
 
-// Chooses the families (Windows UI families on Windows, a Japanese CJK family
-// for Japanese texts elsewhere), applies the default font to the application
+// Chooses the families (Windows UI families on Windows; elsewhere a Japanese
+// CJK family for Japanese texts and for the log), applies the default font to the application
 // and returns copies that later font changes do not alter.
 FontSet configure_fonts(Language language);
 

@@ -26,24 +26,24 @@ void VideoFrameExtractor::setup_ui() {
 
   // Left column: the four option groups, the action row, the status lines and progress.
   // Sections are 15 px apart; the action row brings its own 20 px above and below.
-  // The sections scroll only when the window cannot give them their height;
-  // the action row, the status lines and the progress bar always stay in view.
-  // Creation order is also the keyboard order.
+  // Height the window has to spare goes to the input list, the one part that
+  // shows more with it. The sections scroll only when the window cannot give
+  // them even their smallest height; the action row, the status lines and the
+  // progress bar always stay in view. Creation order is also the keyboard order.
   auto* left = new QVBoxLayout;
   left->setSpacing(0);
   grid->addLayout(left, 0, 0);
-  auto* sections = new QWidget(frame);
+  auto* sections = new FittedScrollContent(frame);
   sections->setObjectName("option_sections");
   auto* section_column = layout::vbox(sections, 15);
-  section_column->addWidget(input_controls_->build_file_group(sections));
+  section_column->addWidget(input_controls_->build_file_group(sections), 1);
   section_column->addWidget(option_controls_->build_output_group(sections));
   section_column->addWidget(option_controls_->build_settings_group(sections));
   section_column->addWidget(option_controls_->build_options_group(sections));
   auto* scroll = new FittedScrollArea(sections, frame);
   scroll->setObjectName("option_sections_scroll");
-  left->addWidget(scroll);
+  left->addWidget(scroll, 1);
   run_->build_action_row(frame, left);
-  left->addStretch(1);
 
   // Right column: the processing log above the output result, sharing extra height 6 : 4.
   auto* right = new QVBoxLayout;

@@ -21,6 +21,8 @@ RunProgressBar::RunProgressBar(QWidget* parent) : QProgressBar(parent) {
   apply();
 }
 
+QSize RunProgressBar::sizeHint() const { return {REQUESTED_WIDTH, QProgressBar::sizeHint().height()}; }
+
 void RunProgressBar::set_determinate(std::optional<double> value, std::optional<double> maximum) {
   indeterminate_ = false;
   if (maximum) maximum_ = *maximum;

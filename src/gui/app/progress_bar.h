@@ -10,7 +10,12 @@ namespace vistrel::gui {
 
 class RunProgressBar : public QProgressBar {
  public:
+  // The width the bar asks for; it stretches across the column beyond that.
+  static constexpr int REQUESTED_WIDTH = 600;
+
   explicit RunProgressBar(QWidget* parent = nullptr);
+
+  QSize sizeHint() const override;
 
   bool is_indeterminate() const { return indeterminate_; }
   double logical_maximum() const { return maximum_; }

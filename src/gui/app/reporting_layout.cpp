@@ -2,11 +2,11 @@
 // lines and the progress bar below the option sections, and the processing log
 // at the top of the right column.
 #include <QHBoxLayout>
-#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "gui/app/layout_helpers.h"
 #include "gui/app/layout_parts.h"
+#include "gui/app/log_text_area.h"
 #include "gui/app/progress_bar.h"
 #include "gui/app/run_controller.h"
 
@@ -53,14 +53,9 @@ QGroupBox* RunController::build_log_group(QWidget* frame) {
   group->setObjectName("log_group");
   auto* column = new QVBoxLayout(group);
   column->setContentsMargins(10, 10, 10, 10);
-  auto* log = new QPlainTextEdit(group);
+  auto* log = new LogTextArea(group);
   log->setObjectName("result_text");
-  log->setReadOnly(true);
   log->setFont(fonts_.text);
-  log->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  log->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-  log->setFrameStyle(QFrame::Box | QFrame::Plain);
-  log->setLineWidth(1);
   column->addWidget(log);
   widgets_.result_text = log;
   return group;

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QIcon>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -13,6 +12,7 @@
 #include "core/platform/platform.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
+#include "gui/app/app_icon.h"
 #include "gui/app/qt_text.h"
 #include "gui/app/toolkit_translation.h"
 
@@ -25,9 +25,6 @@ constexpr int START_WIDTH = 1200;
 constexpr int START_HEIGHT = 900;
 constexpr int MIN_WIDTH = 1100;
 constexpr int MIN_HEIGHT = 820;
-
-// Compiled into the executable, so that an installed program always has its icon.
-constexpr const char* EMBEDDED_ICON = ":/vistrel/app.png";
 
 }  // namespace
 
@@ -117,12 +114,9 @@ fs::path VideoFrameExtractor::resource_path(const std::string& relative) const {
 
 void VideoFrameExtractor::setup_icon() {
   platform::set_app_user_model_id(app_user_model_id());
-  QIcon icon(EMBEDDED_ICON);
-  if (icon.isNull()) {
-    const fs::path ico = resource_path("app.ico");
-    std::error_code ec;
-    if (fs::exists(ico, ec)) icon = QIcon(QString::fromStdString(path_text(ico)));
-  }
+  // The icon compiled into the program, else app.ico from the resource folder;
+  // without either the toolkit's own icon stays.
+  const QIcon icon = load_app_icon(EMBEDDED_ICON, resource_path("app.ico"));
   if (icon.isNull()) return;
   QApplication::setWindowIcon(icon);
   root_->setWindowIcon(icon);

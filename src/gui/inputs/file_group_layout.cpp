@@ -10,13 +10,9 @@
 #include "gui/app/qt_text.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/inputs/input_drop_zone.h"
+#include "gui/inputs/input_list_box.h"
 
 namespace vistrel::gui {
-namespace {
-
-constexpr int LIST_ROWS = 5;
-
-}  // namespace
 
 QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   FileSectionWidgets& w = widgets_;
@@ -29,22 +25,18 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
 
   auto* zone = new InputDropZone(group);
   zone->setObjectName("list_area");
-  auto* list = new QListWidget(zone);
+  auto* list = new InputListBox(zone);
   list->setObjectName("video_listbox");
-  list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  list->setUniformItemSizes(true);
   {
     QPalette palette = list->palette();
     for (auto state : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
       palette.setColor(state, QPalette::Base, Qt::white);
     list->setPalette(palette);
   }
-  const int row_height = list->fontMetrics().height() + 2;
-  list->setFixedHeight(row_height * LIST_ROWS + 2 * list->frameWidth() + 4);
   list->verticalScrollBar()->setObjectName("list_scrollbar");
-  zone->column()->addWidget(list);
-  column->addWidget(zone);
+  // The list takes the height the window has to spare.
+  zone->column()->addWidget(list, 1);
+  column->addWidget(zone, 1);
   w.list_area = zone;
   w.video_listbox = list;
   w.list_scrollbar = list->verticalScrollBar();

@@ -7,6 +7,7 @@
 #include "gui/app/bindings.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/layout_parts.h"
+#include "gui/app/wrapping_row.h"
 #include "gui/options/option_controls.h"
 #include "gui/options/site_controls.h"
 
@@ -212,20 +213,16 @@ QGroupBox* OptionControls::build_options_group(QWidget* parent) {
   row_layout(second)->addStretch(1);
   column->addWidget(second);
 
-  auto* animation = new QWidget(group);
+  // The transparency threshold goes 20 px right of the pause option when the
+  // line has room for both, as on a wide window; otherwise under it.
+  auto* animation = new WrappingRow(group, 20, ROW_SPACING);
   animation->setObjectName("animation_options_row");
-  // The threshold goes below the pause option: side by side they would need
-  // far more than the column's minimum width.
-  auto* animation_grid = new QGridLayout(animation);
-  animation_grid->setContentsMargins(0, 0, 0, 0);
-  animation_grid->setVerticalSpacing(ROW_SPACING);
   QWidget* pause = row_widget(animation, "animation_pause_option_frame");
   w.pause_after_animation_check = new QCheckBox(
       text_of(tr, "checkbox.pause_after_animation", "中間ファイル作成後、一時停止する（中間ファイルを加工可能）"), pause);
   w.pause_after_animation_check->setObjectName("pause_after_animation_check");
   bind_check(w.pause_after_animation_check, v.pause_after_animation);
   row_layout(pause)->addWidget(w.pause_after_animation_check);
-  animation_grid->addWidget(pause, 0, 0);
   QWidget* alpha = row_widget(animation, "gif_alpha_option_frame");
   row_layout(alpha)->addWidget(layout::label(alpha, text_of(tr, "label.gif_alpha_threshold", "透明化しきい値:")));
   w.gif_alpha_threshold_scale = new QSlider(Qt::Horizontal, alpha);
@@ -240,8 +237,7 @@ QGroupBox* OptionControls::build_options_group(QWidget* parent) {
   w.gif_alpha_threshold_value_label = layout::label(alpha, QString(), "gif_alpha_threshold_value_label");
   w.gif_alpha_threshold_value_label->setMinimumWidth(layout::chars_width(w.gif_alpha_threshold_value_label, 32));
   row_layout(alpha)->addWidget(w.gif_alpha_threshold_value_label);
-  animation_grid->addWidget(alpha, 1, 0);
-  animation_grid->setColumnStretch(1, 1);
+  animation->set_parts(pause, alpha);
   animation->hide();
   column->addWidget(animation);
   w.animation_options_row = animation;
