@@ -1,5 +1,6 @@
 // The main window's widgets in their start states, the option handlers and
 // their order, and what fits the window's minimum size.
+#include <QFontDatabase>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QScrollArea>
@@ -350,7 +351,12 @@ class MainWindowTest : public QObject {
     QVERIFY(tips["ja"][3].startsWith(QString::fromUtf8("1フレームに使う色の数")));
   }
 
+  // fonts-noto-cjk is a dependency (scripts/install-deps.sh): without a
+  // Japanese family, Japanese texts fall back to whatever the machine has.
   void japaneseTextsUseAJapaneseFont() {
+    if (!QFontDatabase::families().contains("Noto Sans CJK JP"))
+      QFAIL("Noto Sans CJK JP is not installed: the fonts-noto-cjk package is a dependency of the window "
+            "(scripts/install-deps.sh installs it)");
     AppUnderTest t("", "ja");
     QCOMPARE(t.format().output_radio_gif->text(), QString::fromUtf8("GIFアニメ"));
     QCOMPARE(t.files().manual_crop_status_label->text(), QString::fromUtf8("手動クロップ: 未設定"));
