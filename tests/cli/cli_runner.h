@@ -24,9 +24,10 @@ struct CliResult {
 };
 
 // Starts the tool with `arguments` in `dir`, its output going to
-// stdout<tag>.txt and stderr<tag>.txt there.
+// stdout<tag>.txt and stderr<tag>.txt there; as the user `as_user` when
+// given (the caller must be root), for tests of what a user may not do.
 inline pid_t start_cli(const std::filesystem::path& dir, std::vector<std::string> arguments,
-                       const std::string& tag = "") {
+                       const std::string& tag = "", std::optional<uid_t> as_user = std::nullopt) {
   const std::filesystem::path out_file = dir / ("stdout" + tag + ".txt");
   const std::filesystem::path err_file = dir / ("stderr" + tag + ".txt");
   const pid_t child = ::fork();
@@ -35,6 +36,7 @@ inline pid_t start_cli(const std::filesystem::path& dir, std::vector<std::string
     FILE* out = std::freopen(out_file.c_str(), "w", stdout);
     FILE* err = std::freopen(err_file.c_str(), "w", stderr);
     if (!out || !err) ::_exit(127);
+    if (as_user && (::setgid(*as_user) != 0 || ::setuid(*as_user) != 0)) ::_exit(126);
     std::vector<char*> argv{const_cast<char*>(VISTREL_CLI_PATH)};
     for (auto& a : arguments) argv.push_back(a.data());
     argv.push_back(nullptr);

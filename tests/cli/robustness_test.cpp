@@ -152,6 +152,29 @@ TEST(CliRobustness, AFullDiskEndsAnAnimationFitAsAFailure) {
   ::unsetenv("VISTREL_PLAIN_FIT");
 }
 
+// An output folder the user may not write to is named in the error, not
+// the input, which is readable. Root may write anywhere, so as root the
+// tool runs as the unprivileged user "nobody".
+TEST(CliRobustness, APermissionErrorNamesWhatWasRefused) {
+  TempDir dir;
+  fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+  const cv::Size size(64, 48);
+  testing::write_video(dir / "clip.avi", {.frames = 3, .fps = 30.0, .size = size,
+                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  fs::permissions(dir / "clip.avi", fs::perms::others_read, fs::perm_options::add);
+  fs::create_directory(dir / "locked");
+  fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                      fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  const std::optional<uid_t> as_user = ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt;
+  const pid_t child = testing::start_cli(dir.path(), {"--lang", "en", "-o", "locked", "clip.avi"}, "", as_user);
+  const auto r = testing::wait_cli(child, dir.path());
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.out.find("Access denied for file '" + (dir / "locked").string()), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Access denied for file 'clip.avi'"), std::string::npos) << r.out;
+}
+
 // A kill at any moment leaves only whole stills under their final names.
 TEST(CliRobustness, AKilledRunLeavesOnlyWholeStills) {
   TempDir dir;
