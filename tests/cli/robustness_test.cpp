@@ -26,6 +26,13 @@ cv::Mat noise_frame(int i, cv::Size size) {
   return frame;
 }
 
+// A lossless video of noise, which no encoder can make small.
+void write_noise_video(const fs::path& path, int frames, double fps, cv::Size size) {
+  testing::write_video(path, {.frames = frames, .fps = fps, .size = size,
+                              .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                              .frame = [size](int i) { return noise_frame(i, size); }});
+}
+
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -56,9 +63,7 @@ TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
   testing::SmallDisk disk(dir / "disk", 1024 * 1024);
   VISTREL_REQUIRE_SMALL_DISK(disk);
   const cv::Size size(320, 240);  // about 230 KB as PNG: the disk holds four
-  testing::write_video(dir / "clip.avi", {.frames = 60, .fps = 30.0, .size = size,
-                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
-                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  write_noise_video(dir / "clip.avi", 60, 30.0, size);
   fs::create_directories(dir / "images");
   for (int i = 0; i < 12; ++i)
     cv::imwrite((dir / "images" / ("img" + std::to_string(i) + ".png")).string(), noise_frame(i, size));
@@ -102,9 +107,7 @@ TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
 TEST(CliRobustness, AFullDiskEndsAnAnimationFitAsAFailure) {
   TempDir dir;
   const cv::Size size(256, 192);
-  testing::write_video(dir / "clip.avi", {.frames = 12, .fps = 12.0, .size = size,
-                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
-                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  write_noise_video(dir / "clip.avi", 12, 12.0, size);
   struct Case {
     const char* format;
     const char* plain_search;  // VISTREL_PLAIN_FIT: both searches must end alike
@@ -160,9 +163,7 @@ TEST(CliRobustness, APermissionErrorNamesWhatWasRefused) {
   fs::permissions(dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                   fs::perms::others_read | fs::perms::others_exec);
   const cv::Size size(64, 48);
-  testing::write_video(dir / "clip.avi", {.frames = 3, .fps = 30.0, .size = size,
-                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
-                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  write_noise_video(dir / "clip.avi", 3, 30.0, size);
   fs::permissions(dir / "clip.avi", fs::perms::others_read, fs::perm_options::add);
   fs::create_directory(dir / "locked");
   fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
@@ -179,9 +180,7 @@ TEST(CliRobustness, APermissionErrorNamesWhatWasRefused) {
 TEST(CliRobustness, AKilledRunLeavesOnlyWholeStills) {
   TempDir dir;
   const cv::Size size(640, 480);
-  testing::write_video(dir / "clip.avi", {.frames = 120, .fps = 30.0, .size = size,
-                                          .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
-                                          .frame = [&](int i) { return noise_frame(i, size); }});
+  write_noise_video(dir / "clip.avi", 120, 30.0, size);
   std::mt19937 random(20261215);
   int stills_checked = 0;
   for (int attempt = 0; attempt < 12; ++attempt) {
