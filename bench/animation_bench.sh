@@ -216,8 +216,9 @@ w_count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
 w_duration=$(json "d['inputs'][0]['metadata']['animation_frame_duration_ms']")
 IFS=, read -r w_w w_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
     "$WORK/results/w-vistrel.webp" 2> /dev/null || echo 0,0)
+# ffprobe gives 0,0 for animated WebP; webpinfo prints "Canvas size 1920 x 1080".
 [[ "$w_w" -gt 0 ]] 2> /dev/null || read -r w_w w_h < <(webpinfo "$WORK/results/w-vistrel.webp" |
-    awk '/Canvas size/ {split($3, a, "x"); print a[1], a[2]; exit}')
+    awk '/Canvas size/ {print $3, $5; exit}')
 webp_fit_run() {
   frames_of "$anim_video" "$WORK/run/frames"
   mkdir -p "$WORK/run/scaled"
@@ -227,8 +228,8 @@ webp_fit_run() {
       "$WORK/run/scaled"/*.png > /dev/null
   cp "$WORK/run/img2webp.webp" "$WORK/results/w-img2webp.webp"
 }
-export -f webp_fit_run
-export w_w w_h w_quality w_duration
+export -f webp_fit_run frames_of
+export w_w w_h w_quality w_duration WORK anim_video
 read -r t_img m_img c_img < <(measure bash -c webp_fit_run)
 echo "vistrel-cli: ${t_ours} s (CPU ${c_ours} s), peak RSS $((m_ours / 1024)) MB, ${steps} step(s);" \
      "kept $(mb "$(stat -c %s "$WORK/results/w-vistrel.webp")") MB, ${w_count} frames at ${w_w}x${w_h}, quality ${w_quality}"
@@ -236,8 +237,7 @@ echo "ffmpeg PNGs + scale + img2webp -q ${w_quality} -m 4 (one encode of the kep
      "peak RSS $((m_img / 1024)) MB, $(mb "$(stat -c %s "$WORK/results/w-img2webp.webp")") MB"
 echo "time ratio vistrel / (ffmpeg + img2webp): $(ratio "$t_ours" "$t_img")"
 fi
-[[ " $CASES " == *" c "* ]] || exit 0
-
+if [[ " $CASES " == *" c "* ]]; then
 echo
 echo "== (c) 150 noisy 1080p stills -> Pixiv still limit (30 MB)"
 read -r t_ours m_ours _ < <(measure "$CLI" --lang en --no-progress -f jpg -m site --site pixiv_ugoira -o "$WORK/run" \
@@ -245,6 +245,7 @@ read -r t_ours m_ours _ < <(measure "$CLI" --lang en --no-progress -f jpg -m sit
 total=$(du -cb "$WORK"/run/*/*.jpg | tail -1 | cut -f1)
 echo "vistrel-cli: ${t_ours} s, peak RSS $((m_ours / 1024)) MB, $(ls "$WORK"/run/*/*.jpg | wc -l) stills," \
      "$(mb "$total") MB in the end; $(grep -c 'trial scale' "$WORK/stdout.txt") scale(s) tried"
+fi
 
 [[ -n "$SKIP_MEMORY" ]] && exit 0
 echo
