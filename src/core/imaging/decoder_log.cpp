@@ -7,15 +7,17 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <mutex>
 
 namespace vistrel {
 namespace {
 
-bool forward_to_console = false;
+std::atomic<bool> forward_to_console{false};
 // Errors FFmpeg reported on this thread while a failure was being explained.
 thread_local std::string* captured_errors = nullptr;
 
@@ -30,7 +32,12 @@ void on_decoder_log(void* context, int level, const char* format, va_list argume
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     if (!text.empty()) *captured_errors += (captured_errors->empty() ? "" : "; ") + text;
   }
-  if (forward_to_console) av_log_default_callback(context, level, format, arguments);
+  if (forward_to_console.load(std::memory_order_relaxed)) av_log_default_callback(context, level, format, arguments);
+}
+
+void install_callback() {
+  static std::once_flag installed;
+  std::call_once(installed, [] { av_log_set_callback(on_decoder_log); });
 }
 
 class ErrorCapture {
@@ -60,10 +67,11 @@ struct CloseInput {
 void configure_decoder_log() {
   forward_to_console = std::getenv("VISTREL_DECODER_LOG") != nullptr;
   if (!forward_to_console) ::setenv("OPENCV_LOG_LEVEL", "SILENT", 0);
-  av_log_set_callback(on_decoder_log);
+  install_callback();
 }
 
 std::optional<VideoOpenFailure> explain_video_open_failure(const std::filesystem::path& path) {
+  install_callback();  // programs that never configured the log still hear the decoder's reason
   ErrorCapture capture;
   AVFormatContext* raw = nullptr;
   if (const int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0)

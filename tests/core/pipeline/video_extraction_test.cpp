@@ -155,7 +155,8 @@ TEST_F(VideoExtraction, UnusableInputsGiveNothing) {
   testing::write_file(dir / "notes.mp4", "this is not a video");
   auto context = make_context();
   EXPECT_FALSE(extract_frames_from_video(context, (dir / "notes.mp4").string(), "notes"));
-  EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.error_video_open_failed"}));
+  EXPECT_EQ(reporter.log_keys(), (std::vector<std::string>{"log.error_video_open_failed", "log.video_open_reason"}));
+  EXPECT_EQ(reporter.log_lines().at(1), "Reason: moov atom not found");
   EXPECT_FALSE(extract_frames_from_video(context, (dir / "missing.mp4").string(), "missing"));
 }
 
