@@ -9,6 +9,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "core/imaging/animated_image_reader.h"
+#include "core/imaging/decoder_log.h"
 #include "core/imaging/image_file.h"
 #include "core/inputs/file_types.h"
 #include "core/platform/paths.h"
@@ -50,9 +51,13 @@ cv::Mat load_video_frame(const std::string& path, CropPreviewSource source, long
                          const Translator& translator) {
   // FFmpeg reads every container we accept, as the extraction does.
   cv::VideoCapture capture;
-  if (!capture.open(path, cv::CAP_FFMPEG) || !capture.isOpened())
-    throw CropPreviewError(
-        translator.tr("log.error_video_open_failed", "動画ファイルを開けませんでした - {path}", {{"path", path}}));
+  if (!capture.open(path, cv::CAP_FFMPEG) || !capture.isOpened()) {
+    std::string message =
+        translator.tr("log.error_video_open_failed", "動画ファイルを開けませんでした - {path}", {{"path", path}});
+    if (const auto reason = video_open_reason(path_from_text(path), translator))
+      message += "\n" + translator.tr("log.video_open_reason", "理由: {reason}", {{"reason", *reason}});
+    throw CropPreviewError(message);
+  }
   const int count = video_frame_count(capture);
   const int index = pick_preview_index(source, count, number);
   cv::Mat frame;

@@ -88,4 +88,12 @@ std::optional<VideoOpenFailure> explain_video_open_failure(const std::filesystem
   return std::nullopt;
 }
 
+std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator) {
+  const auto failure = explain_video_open_failure(path);
+  if (!failure) return std::nullopt;
+  if (failure->kind == VideoOpenFailure::Kind::no_video_stream)
+    return translator.tr("label.no_video_stream", "映像ストリームがありません");
+  return failure->message;
+}
+
 }  // namespace vistrel

@@ -10,6 +10,8 @@
 #include <optional>
 #include <string>
 
+#include "core/text/tr.h"
+
 namespace vistrel {
 
 // Takes over FFmpeg's log for the whole program: silent, unless the
@@ -29,5 +31,9 @@ struct VideoOpenFailure {
   std::string message;  // the decoder's words, for decoder_message
 };
 std::optional<VideoOpenFailure> explain_video_open_failure(const std::filesystem::path& path);
+
+// The reason of explain_video_open_failure as the user reads it, in the
+// translator's language; nothing when no reason was found.
+std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator);
 
 }  // namespace vistrel

@@ -20,12 +20,8 @@ bool VideoFrameSource::open() {
   if (!capture_.open(path_, cv::CAP_FFMPEG) || !capture_.isOpened()) {
     reporter_.log_message("log.error_video_open_failed", "エラー: 動画ファイルを開けませんでした - {path}",
                           {{"path", path_}});
-    if (const auto failure = explain_video_open_failure(path_from_text(path_))) {
-      const std::string reason = failure->kind == VideoOpenFailure::Kind::no_video_stream
-                                     ? reporter_.tr("label.no_video_stream", "映像ストリームがありません")
-                                     : failure->message;
-      reporter_.log_message("log.video_open_reason", "理由: {reason}", {{"reason", reason}});
-    }
+    if (const auto reason = video_open_reason(path_from_text(path_), reporter_.translator()))
+      reporter_.log_message("log.video_open_reason", "理由: {reason}", {{"reason", *reason}});
     return false;
   }
   fps_ = capture_.get(cv::CAP_PROP_FPS);

@@ -140,7 +140,8 @@ TEST(CropPreviewFrame, FailuresCarryTheTextTheUserSees) {
     std::string text;
   } cases[] = {
       {missing, "", missing.string()},
-      {dir / "broken.mp4", "not a video", "Error: Could not open video file - " + (dir / "broken.mp4").string()},
+      {dir / "broken.mp4", "not a video",
+       "Error: Could not open video file - " + (dir / "broken.mp4").string() + "\nReason: moov atom not found"},
   };
   for (const auto& c : cases) {
     if (!c.bytes.empty()) testing::write_file(c.path, c.bytes);
