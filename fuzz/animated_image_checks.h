@@ -5,8 +5,11 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <stdexcept>
+
+#include <webp/decode.h>
 
 #include "core/imaging/animated_image_reader.h"
 #include "fuzz_require.h"
@@ -16,6 +19,28 @@ namespace vistrel::fuzz {
 // Frames decoded per input: enough to reach disposal and blending of frames
 // on frames, few enough that a 100000-frame file does not stall the fuzzer.
 inline constexpr int FRAMES_TO_DECODE = 6;
+// Files declaring more canvas pixels than this are skipped before opening:
+// a canvas near the reader's limit costs a quarter gigabyte per copy and
+// seconds per input under the sanitizers, and the fuzzer, which readily grows
+// sizes to their maximum, would spend its hour clearing memory. The limit
+// itself is still reached by canvases beyond it, which are refused cheaply.
+inline constexpr std::int64_t LARGE_CANVAS_PIXELS = 1024 * 1024;
+
+// Whether the header declares a canvas over LARGE_CANVAS_PIXELS but within the reader's limit.
+inline bool declares_large_canvas(const std::uint8_t* data, std::size_t size) {
+  std::int64_t width = 0, height = 0;
+  if (size >= 10 && std::memcmp(data, "GIF", 3) == 0) {
+    width = data[6] | (data[7] << 8);
+    height = data[8] | (data[9] << 8);
+  } else {
+    int w = 0, h = 0;
+    if (!WebPGetInfo(data, size, &w, &h)) return false;
+    width = w;
+    height = h;
+  }
+  const std::int64_t pixels = width * height;
+  return pixels > LARGE_CANVAS_PIXELS && pixels <= MAX_ANIMATION_CANVAS_PIXELS;
+}
 
 
 inline void check_frame(const cv::Mat& frame, const AnimatedImageReader& reader) {

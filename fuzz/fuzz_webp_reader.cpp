@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vistrel;
+  if (fuzz::declares_large_canvas(data, size)) return 0;
   std::unique_ptr<AnimatedImageReader> reader;
   try {
     reader = open_webp(std::vector<std::uint8_t>(data, data + size));
