@@ -8,8 +8,6 @@
 // Promised: every path is a non-empty piece of the text, in order; text
 // without braces or quotes is split exactly at the blanks; a drop adds to at
 // most one list, once, never an empty list; nothing escapes as an exception.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -22,18 +20,15 @@
 #include "core/text/utf8.h"
 #include "fuzz_require.h"
 #include "support/recording_reporter.h"
+#include "private_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& private_folder() {
-  static const fs::path folder = [] {
-    fs::path p = fs::temp_directory_path() / ("vistrel-fuzz-drop-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return folder;
+  static const vistrel::fuzz::PrivateFolder folder("vistrel-fuzz-drop-");
+  return folder.path();
 }
 
 class WorkingFolder {

@@ -4,8 +4,6 @@
 // first save may still change what the file says: values are trimmed when
 // read, so a folder made absolute from "= /" ends in a blank that the next
 // read cuts off.) The file lives in a private folder.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -16,18 +14,15 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/ini_document.h"
 #include "fuzz_require.h"
+#include "private_folder.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const fs::path& private_folder() {
-  static const fs::path folder = [] {
-    fs::path p = fs::temp_directory_path() / ("vistrel-fuzz-ini-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return folder;
+  static const vistrel::fuzz::PrivateFolder folder("vistrel-fuzz-ini-");
+  return folder.path();
 }
 
 bool same_settings(const vistrel::AppSettings& a, const vistrel::AppSettings& b) {
