@@ -42,7 +42,6 @@ inline bool declares_large_canvas(const std::uint8_t* data, std::size_t size) {
   return pixels > LARGE_CANVAS_PIXELS && pixels <= MAX_ANIMATION_CANVAS_PIXELS;
 }
 
-
 inline void check_frame(const cv::Mat& frame, const AnimatedImageReader& reader) {
   FUZZ_REQUIRE(frame.type() == CV_8UC4 && frame.size() == reader.canvas_size() && frame.isContinuous());
 }
@@ -87,7 +86,7 @@ inline void check_reader(AnimatedImageReader& reader, AnimatedImageFormat format
       }
     }
   }
-  // Going back decodes again from the start: the first frame is the same as before, or the same refusal.
+  // Going back decodes again from the start and gives the same first frame.
   if (first_bad != 0) {
     const cv::Mat first = reader.seek(0).clone();
     if (frames > 1 && first_bad != 1) (void)reader.seek(1);
