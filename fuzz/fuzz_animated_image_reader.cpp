@@ -1,42 +1,24 @@
-// Fuzzes the animated GIF/WebP reader: any input either opens and yields
-// canvas-sized BGRA frames or is refused with ImageReadError. Any other
-// exception, crash, leak or sanitizer report is a finding.
-#include <algorithm>
+// Opening an animated image by its content: GIF and WebP are told apart by
+// their magic, whatever the name, and anything else is refused. The readers
+// themselves have targets of their own; this one covers the choice between them.
 #include <cstdint>
-#include <cstdlib>
+#include <cstring>
 #include <vector>
 
-#include "core/imaging/animated_image_reader.h"
-
-namespace {
-
-void check_frame(const cv::Mat& frame, const vistrel::AnimatedImageReader& reader) {
-  if (frame.type() != CV_8UC4 || frame.size() != reader.canvas_size()) std::abort();
-}
-
-}  // namespace
+#include "animated_image_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::unique_ptr<vistrel::AnimatedImageReader> reader;
+  using namespace vistrel;
+  if (fuzz::declares_large_canvas(data, size)) return 0;
+  std::unique_ptr<AnimatedImageReader> reader;
   try {
-    reader = vistrel::open_animated_image(std::vector<std::uint8_t>(data, data + size));
-  } catch (const vistrel::ImageReadError&) {
+    reader = open_animated_image(std::vector<std::uint8_t>(data, data + size));
+  } catch (const ImageReadError&) {
     return 0;
   }
-  if (reader->frame_count() < 1 || reader->canvas_size().area() <= 0) std::abort();
-  const int frames = std::min(reader->frame_count(), 6);
-  for (int i = 0; i < frames; ++i) {
-    (void)reader->frame_duration_ms(i);
-    try {
-      check_frame(reader->seek(i), *reader);
-    } catch (const vistrel::ImageReadError&) {
-      break;
-    }
-  }
-  // Going back decodes again from the start, and must give a frame or the same refusal.
-  try {
-    check_frame(reader->seek(0), *reader);
-  } catch (const vistrel::ImageReadError&) {
-  }
+  const bool gif = size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
+  const bool webp = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
+  FUZZ_REQUIRE(gif || webp);
+  fuzz::check_reader(*reader, gif ? AnimatedImageFormat::gif : AnimatedImageFormat::webp, gif ? 65535 * 10 : 0xFFFFFF);
   return 0;
 }

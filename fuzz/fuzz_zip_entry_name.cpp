@@ -2,7 +2,6 @@
 // archive is made with that one entry and extracted for real. Either the
 // extraction is refused, or every file it wrote lies inside the extraction
 // folder; nothing ever appears beside it.
-#include <unistd.h>
 #include <zip.h>
 
 #include <cstdint>
@@ -14,6 +13,7 @@
 #include "core/update/update_archive.h"
 #include "core/update/update_error.h"
 #include "core/update/zip_entry_names.h"
+#include "private_folder.h"
 
 namespace fs = std::filesystem;
 using namespace vistrel::update;
@@ -21,12 +21,8 @@ using namespace vistrel::update;
 namespace {
 
 const fs::path& sandbox() {
-  static const fs::path path = [] {
-    fs::path p = fs::temp_directory_path() / ("vistrel-fuzz-zip-" + std::to_string(::getpid()));
-    fs::create_directories(p);
-    return p;
-  }();
-  return path;
+  static const vistrel::fuzz::PrivateFolder folder("vistrel-fuzz-zip-");
+  return folder.path();
 }
 
 // Writes a one-entry archive with the raw name; false when libzip refuses it.
