@@ -7,8 +7,6 @@
 namespace vistrel::gui {
 namespace {
 
-const QColor BACKGROUND(0x20, 0x20, 0x20);
-const QColor BORDER(0x80, 0x80, 0x80);
 const QColor PICTURE_OUTLINE(0xb0, 0xb0, 0xb0);
 const QColor SELECTION(0x2f, 0x80, 0xff);
 
@@ -33,45 +31,14 @@ Qt::CursorShape cursor_for(const std::optional<CropHit>& hit) {
 
 }  // namespace
 
-CropCanvas::CropCanvas(const CropSelectionEditor& editor, QWidget* parent) : QWidget(parent), editor_(editor) {
-  setAttribute(Qt::WA_OpaquePaintEvent);
-  setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+CropCanvas::CropCanvas(const CropSelectionEditor& editor, QWidget* parent) : PictureCanvas(parent), editor_(editor) {
   setMouseTracking(true);
   setFocusPolicy(Qt::StrongFocus);
 }
 
-void CropCanvas::show_picture(cv::Mat picture, QPoint offset) {
-  picture_ = std::move(picture);
-  // BGRA bytes are Qt's 0xAARRGGBB words on little-endian machines; the
-  // picture is opaque, so RGB32 draws it without blending.
-  image_ = QImage(picture_.data, picture_.cols, picture_.rows, static_cast<qsizetype>(picture_.step),
-                  QImage::Format_RGB32);
-  offset_ = offset;
-  drawn_size_ = image_.size();
-  update();
-}
-
-void CropCanvas::stretch_picture(QRect box) {
-  offset_ = box.topLeft();
-  drawn_size_ = box.size();
-  update();
-}
-
-void CropCanvas::clear_picture() {
-  image_ = QImage();
-  picture_.release();
-  update();
-}
-
 void CropCanvas::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  painter.fillRect(rect(), BACKGROUND);
-  painter.setPen(BORDER);
-  painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  if (image_.isNull()) return;
-  if (drawn_size_ == image_.size()) painter.drawImage(offset_, image_);
-  else painter.drawImage(QRect(offset_, drawn_size_), image_);
-  draw_overlay(painter);
+  if (paint_picture(painter)) draw_overlay(painter);
 }
 
 void CropCanvas::draw_overlay(QPainter& painter) const {
@@ -105,11 +72,6 @@ void CropCanvas::draw_overlay(QPainter& painter) const {
   painter.setBrush(Qt::white);
   for (const CropPoint& p : get_handle_positions(*selection))
     painter.drawEllipse(QPointF(p.x, p.y), HANDLE_RADIUS, HANDLE_RADIUS);
-}
-
-void CropCanvas::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  if (on_resized) on_resized();
 }
 
 void CropCanvas::mousePressEvent(QMouseEvent* event) {

@@ -6,32 +6,17 @@
 // shows what a press would do.
 #pragma once
 
-#include <QImage>
-#include <QPoint>
-#include <QWidget>
 #include <functional>
 
-#include <opencv2/core.hpp>
-
 #include "core/crop/crop_selection_editor.h"
+#include "gui/app/picture_canvas.h"
 
 namespace vistrel::gui {
 
-class CropCanvas : public QWidget {
+class CropCanvas : public PictureCanvas {
  public:
   CropCanvas(const CropSelectionEditor& editor, QWidget* parent = nullptr);
 
-  // Shows an opaque 8-bit BGRA picture with its top left corner at `offset`.
-  void show_picture(cv::Mat picture, QPoint offset);
-  // Draws the shown picture stretched into `box` until a sharp one for that
-  // box arrives: fitting a large picture anew takes too long for a resize.
-  void stretch_picture(QRect box);
-  void clear_picture();
-  bool has_picture() const { return !picture_.empty(); }
-  QPoint picture_offset() const { return offset_; }
-  QSize picture_size() const { return {picture_.cols, picture_.rows}; }
-
-  std::function<void()> on_resized;
   // Primary button pressed, moved while held, released; canvas pixels.
   std::function<void(CropPoint)> on_press;
   std::function<void(CropPoint)> on_drag;
@@ -44,7 +29,6 @@ class CropCanvas : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -55,10 +39,6 @@ class CropCanvas : public QWidget {
   void update_cursor(CropPoint at);
 
   const CropSelectionEditor& editor_;
-  cv::Mat picture_;
-  QImage image_;  // a view of picture_'s pixels
-  QPoint offset_;
-  QSize drawn_size_;  // image_'s own size unless stretched
   bool pressed_ = false;
 };
 

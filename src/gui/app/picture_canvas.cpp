@@ -1,4 +1,4 @@
-#include "gui/preview/output_result_canvas.h"
+#include "gui/app/picture_canvas.h"
 
 #include <QPainter>
 
@@ -10,37 +10,51 @@ const QColor BORDER(0x80, 0x80, 0x80);
 
 }  // namespace
 
-OutputResultCanvas::OutputResultCanvas(QWidget* parent) : QWidget(parent) {
+PictureCanvas::PictureCanvas(QWidget* parent) : QWidget(parent) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
-void OutputResultCanvas::show_picture(cv::Mat picture, QPoint offset) {
+void PictureCanvas::show_picture(cv::Mat picture, QPoint offset) {
   picture_ = std::move(picture);
   // BGRA bytes are Qt's 0xAARRGGBB words on little-endian machines; the
   // picture is opaque, so RGB32 draws it without blending.
   image_ = QImage(picture_.data, picture_.cols, picture_.rows, static_cast<qsizetype>(picture_.step),
                   QImage::Format_RGB32);
   offset_ = offset;
+  drawn_size_ = image_.size();
   update();
 }
 
-void OutputResultCanvas::clear_picture() {
+void PictureCanvas::stretch_picture(QRect box) {
+  offset_ = box.topLeft();
+  drawn_size_ = box.size();
+  update();
+}
+
+void PictureCanvas::clear_picture() {
   if (picture_.empty()) return;
   image_ = QImage();
   picture_.release();
   update();
 }
 
-void OutputResultCanvas::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+bool PictureCanvas::paint_picture(QPainter& painter) const {
   painter.fillRect(rect(), BACKGROUND);
   painter.setPen(BORDER);
   painter.drawRect(rect().adjusted(0, 0, -1, -1));
-  if (!image_.isNull()) painter.drawImage(offset_, image_);
+  if (image_.isNull()) return false;
+  if (drawn_size_ == image_.size()) painter.drawImage(offset_, image_);
+  else painter.drawImage(QRect(offset_, drawn_size_), image_);
+  return true;
 }
 
-void OutputResultCanvas::resizeEvent(QResizeEvent* event) {
+void PictureCanvas::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint_picture(painter);
+}
+
+void PictureCanvas::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   if (on_resized) on_resized();
 }
