@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include <webp/decode.h>
 
@@ -42,13 +43,32 @@ inline bool declares_large_canvas(const std::uint8_t* data, std::size_t size) {
   return pixels > LARGE_CANVAS_PIXELS && pixels <= MAX_ANIMATION_CANVAS_PIXELS;
 }
 
+// The reader `open` makes of the bytes; nothing when they declare a large
+// canvas (skipped) or the reader refuses them with ImageReadError.
+template <class Open>
+std::unique_ptr<AnimatedImageReader> open_unless_refused(const std::uint8_t* data, std::size_t size, Open open) {
+  if (declares_large_canvas(data, size)) return nullptr;
+  try {
+    return open(std::vector<std::uint8_t>(data, data + size));
+  } catch (const ImageReadError&) {
+    return nullptr;
+  }
+}
+
+// The longest duration a frame of the format can hold: hundredths of a
+// second in 16 bits in a GIF's graphic control block, milliseconds in 24
+// bits in a WebP ANMF frame.
+inline int longest_duration_ms(AnimatedImageFormat format) {
+  return format == AnimatedImageFormat::gif ? 65535 * 10 : 0xFFFFFF;
+}
+
 inline void check_frame(const cv::Mat& frame, const AnimatedImageReader& reader) {
   FUZZ_REQUIRE(frame.type() == CV_8UC4 && frame.size() == reader.canvas_size() && frame.isContinuous());
 }
 
 // Opened: a frame table within the limits, sane durations, canvas-sized BGRA
 // frames in order, and a frame that failed stays failed, with every later one.
-inline void check_reader(AnimatedImageReader& reader, AnimatedImageFormat format, int longest_duration_ms) {
+inline void check_reader(AnimatedImageReader& reader, AnimatedImageFormat format) {
   FUZZ_REQUIRE(reader.format() == format);
   const cv::Size canvas = reader.canvas_size();
   FUZZ_REQUIRE(canvas.width > 0 && canvas.height > 0);
@@ -58,7 +78,7 @@ inline void check_reader(AnimatedImageReader& reader, AnimatedImageFormat format
   FUZZ_REQUIRE(reader.is_animated() == (count > 1));
   FUZZ_REQUIRE(reader.tell() == -1);
   for (int i = 0; i < count; ++i)
-    if (const auto duration = reader.frame_duration_ms(i)) FUZZ_REQUIRE(*duration >= 0 && *duration <= longest_duration_ms);
+    if (const auto duration = reader.frame_duration_ms(i)) FUZZ_REQUIRE(*duration >= 0 && *duration <= longest_duration_ms(format));
   try {
     (void)reader.frame_duration_ms(count);
     FUZZ_REQUIRE(!"a duration past the last frame is refused");

@@ -3,22 +3,17 @@
 // themselves have targets of their own; this one covers the choice between them.
 #include <cstdint>
 #include <cstring>
-#include <vector>
 
 #include "animated_image_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vistrel;
-  if (fuzz::declares_large_canvas(data, size)) return 0;
-  std::unique_ptr<AnimatedImageReader> reader;
-  try {
-    reader = open_animated_image(std::vector<std::uint8_t>(data, data + size));
-  } catch (const ImageReadError&) {
-    return 0;
-  }
+  const auto reader =
+      fuzz::open_unless_refused(data, size, [](auto bytes) { return open_animated_image(std::move(bytes)); });
+  if (!reader) return 0;
   const bool gif = size >= 6 && (std::memcmp(data, "GIF87a", 6) == 0 || std::memcmp(data, "GIF89a", 6) == 0);
   const bool webp = size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "WEBP", 4) == 0;
   FUZZ_REQUIRE(gif || webp);
-  fuzz::check_reader(*reader, gif ? AnimatedImageFormat::gif : AnimatedImageFormat::webp, gif ? 65535 * 10 : 0xFFFFFF);
+  fuzz::check_reader(*reader, gif ? AnimatedImageFormat::gif : AnimatedImageFormat::webp);
   return 0;
 }

@@ -2,7 +2,6 @@
 // keeps every promise of an animated image reader. Any other exception, a
 // crash, a leak or a sanitizer report is a finding.
 #include <cstdint>
-#include <vector>
 
 #include "animated_image_checks.h"
 #include "core/imaging/byte_source.h"
@@ -10,14 +9,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace vistrel;
-  if (fuzz::declares_large_canvas(data, size)) return 0;
-  std::unique_ptr<AnimatedImageReader> reader;
-  try {
-    reader = open_gif(std::make_unique<MemoryByteSource>(std::vector<std::uint8_t>(data, data + size)));
-  } catch (const ImageReadError&) {
-    return 0;
-  }
-  // The graphic control block holds hundredths of a second in 16 bits.
-  fuzz::check_reader(*reader, AnimatedImageFormat::gif, 65535 * 10);
+  if (const auto reader = fuzz::open_unless_refused(data, size, [](auto bytes) {
+        return open_gif(std::make_unique<MemoryByteSource>(std::move(bytes)));
+      }))
+    fuzz::check_reader(*reader, AnimatedImageFormat::gif);
   return 0;
 }
