@@ -70,30 +70,19 @@ void configure_decoder_log() {
   install_callback();
 }
 
-std::optional<VideoOpenFailure> explain_video_open_failure(const std::filesystem::path& path) {
+std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator) {
   install_callback();  // programs that never configured the log still hear the decoder's reason
   ErrorCapture capture;
   AVFormatContext* raw = nullptr;
   if (const int code = avformat_open_input(&raw, path.c_str(), nullptr, nullptr); code < 0)
-    return VideoOpenFailure{VideoOpenFailure::Kind::decoder_message, capture.text_or(code)};
+    return capture.text_or(code);
   const std::unique_ptr<AVFormatContext, CloseInput> context(raw);
-  if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0)
-    return VideoOpenFailure{VideoOpenFailure::Kind::decoder_message, capture.text_or(code)};
+  if (const int code = avformat_find_stream_info(context.get(), nullptr); code < 0) return capture.text_or(code);
   const int stream = av_find_best_stream(context.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (stream < 0) return VideoOpenFailure{VideoOpenFailure::Kind::no_video_stream, {}};
+  if (stream < 0) return translator.tr("label.no_video_stream", "映像ストリームがありません");
   const AVCodecID codec = context->streams[stream]->codecpar->codec_id;
-  if (!avcodec_find_decoder(codec))
-    return VideoOpenFailure{VideoOpenFailure::Kind::decoder_message,
-                            std::string("no decoder for ") + avcodec_get_name(codec)};
+  if (!avcodec_find_decoder(codec)) return std::string("no decoder for ") + avcodec_get_name(codec);
   return std::nullopt;
-}
-
-std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator) {
-  const auto failure = explain_video_open_failure(path);
-  if (!failure) return std::nullopt;
-  if (failure->kind == VideoOpenFailure::Kind::no_video_stream)
-    return translator.tr("label.no_video_stream", "映像ストリームがありません");
-  return failure->message;
 }
 
 }  // namespace vistrel

@@ -22,18 +22,10 @@ namespace vistrel {
 void configure_decoder_log();
 
 // Why FFmpeg cannot give us the frames of `path`, found by opening it again
-// the way OpenCV does: the decoder's own error message ("moov atom not
-// found", "Invalid data found when processing input"), or that the file has
-// no video stream, or no decoder for it. Nothing when it opens without
-// complaint.
-struct VideoOpenFailure {
-  enum class Kind { decoder_message, no_video_stream } kind = Kind::decoder_message;
-  std::string message;  // the decoder's words, for decoder_message
-};
-std::optional<VideoOpenFailure> explain_video_open_failure(const std::filesystem::path& path);
-
-// The reason of explain_video_open_failure as the user reads it, in the
-// translator's language; nothing when no reason was found.
+// the way OpenCV does, as the user reads it in the translator's language:
+// the decoder's own error message ("moov atom not found", "Invalid data
+// found when processing input"), that the file has no video stream, or that
+// there is no decoder for it. Nothing when it opens without complaint.
 std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator);
 
 }  // namespace vistrel
