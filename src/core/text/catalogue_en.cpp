@@ -136,6 +136,9 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.error_not_regular_file", "Error: '{path}' is not a regular file and cannot be read."},
     {"log.settings_unreadable_kept",
      "settings.ini could not be read, so the default settings are used. The original file was kept as {path}."},
+    {"log.settings_unreadable_left",
+     "settings.ini could not be read, so the default settings are used. Its contents could not be kept in another "
+     "file ({error}), so {path} is left as it is and the settings of this session will not be saved."},
     {"log.folder_name_adjusted", "Existing folder detected. Saving into '{folder}'."},
     {"log.image_sequence_start", "Creating animation from {count} image(s)."},
     {"log.image_sequence_prepared", "Prepared {count} image(s) for animation."},
