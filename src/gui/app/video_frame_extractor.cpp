@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -197,7 +198,11 @@ void VideoFrameExtractor::watch_termination_requests() {
   termination_notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(termination_notifier_, &QSocketNotifier::activated, this, [this] {
     platform::acknowledge_termination_request();
-    // Desktop sessions end programs this way: treat it as closing the window.
+    // Desktop sessions end programs this way: treat it as closing the window,
+    // also while a dialog or message box waits for an answer. Its own event
+    // loop would otherwise hold the program open after the window is gone.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
     if (root_) root_->close();
   });
 }
