@@ -67,6 +67,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);
   if (extracted && extracted->write_errors) {
     context.metadata_records[input_path] = std::move(*extracted);
+    context.current_record_key = input_path;
     return _write_error_failure(reporter);
   }
   if (!extracted || extracted->paths.empty()) {
@@ -75,6 +76,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   }
 
   InputMetadata& record = context.metadata_records[input_path] = std::move(*extracted);
+  context.current_record_key = input_path;
   if (record.reached_limit)
     reporter.log_message("log.reached_limit", "フレーム上限に到達したため処理を終了しました。");
   record.extracted = static_cast<int>(record.paths.size());

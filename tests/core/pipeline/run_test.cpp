@@ -15,7 +15,10 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
+#include "core/platform/paths.h"
 #include "pipeline_fixture.h"
+#include "support/env_guard.h"
+#include "support/small_disk.h"
 
 namespace vistrel {
 namespace {
@@ -266,6 +269,47 @@ TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
   EXPECT_TRUE(reporter.logged("log.removed_temp_frames"));
   EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "animation.gif"));
   EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
+}
+
+// The run's summary describes the animation that was written even when a
+// source image disappears while the sequence is being made.
+TEST_F(ProcessingRun, ASequenceKeepsItsRecordWhenASourceImageIsDeletedMidRun) {
+  fs::create_directories(dir / "seq");
+  for (int i = 0; i < 3; ++i) {
+    settings.video_paths.push_back((dir / "seq" / ("f" + std::to_string(i) + ".png")).string());
+    cv::imwrite(settings.video_paths.back(), testing::index_frame(i, {48, 16}));
+  }
+  settings.input_mode = InputMode::images;
+  settings.output_format = OutputFormat::gif;
+  reporter.on_log = [&](std::string_view key) {
+    if (key == "log.image_sequence_prepared") fs::remove(settings.video_paths[1]);
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  ASSERT_EQ(summary.succeeded, 1);
+  ASSERT_TRUE(summary.outcomes[0].metadata);
+  const InputMetadata& record = *summary.outcomes[0].metadata;
+  ASSERT_TRUE(record.animation_path);
+  EXPECT_TRUE(fs::exists(path_from_text(*record.animation_path)));
+  EXPECT_EQ(record.animation_frame_count, 3);
+}
+
+// A stop while the animation is being made ends the input as stopped: the
+// intermediate frames were only a step toward the animation and go with it;
+// nothing is left in the input's folder.
+TEST_F(ProcessingRun, AStopWhileTheAnimationIsMadeRemovesTheIntermediateFrames) {
+  settings.output_format = OutputFormat::gif;
+  settings.video_paths = {video("clip.avi", {.frames = 5}).string()};
+  reporter.on_log = [&](std::string_view key) {
+    if (key == "log.animation_start_auto") stop = true;
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_TRUE(summary.stopped);
+  ASSERT_EQ(summary.outcomes.size(), 1u);
+  EXPECT_TRUE(summary.outcomes[0].stopped);
+  EXPECT_TRUE(reporter.logged("log.removed_frames_on_abort"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip"));  // emptied, then removed as a folder the run made
 }
 
 TEST_F(ProcessingRun, EditingPauseKeepsTheFramesThatAreLeft) {
