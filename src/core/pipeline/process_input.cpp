@@ -109,6 +109,8 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
            .reporter = reporter,
            .pool = context.workers()});
       if (optimized.write_failed) return _write_error_failure(reporter);
+      // The log has named the temporary folder that refused; the output folder had room.
+      if (optimized.backup_failed) return _process_failure("a file could not be written");
     }
     const int count = static_cast<int>(record.paths.size());
     reporter.log_message("log.saved_images_summary", "完了: {count}枚の画像を保存しました。", {{"count", count}});

@@ -228,6 +228,9 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.site_scale_estimated", "{site}: estimated scale {estimated:.2f} → start {start:.2f}."},
     {"log.site_scale_list", "{site}: scale trials {scales}"},
     {"log.site_backup_in_progress", "Backing up original files for {site} optimization..."},
+    {"log.site_backup_failed",
+     "Warning: The original stills could not be backed up in the temporary folder {folder} ({error}). The stills were "
+     "left unchanged. Check the free space and permissions of that folder."},
     {"log.site_trial_scale", "{site}: trial scale {scale:.2f} ({percent}%)."},
     {"log.site_trial_result", "  Result: {size:.2f} MB (still over, trying next scale)."},
     {"log.site_min_scale_exceeded", "Warning: {site} constraints are still exceeded at the minimum scale. Final size {size:.2f} MB."},

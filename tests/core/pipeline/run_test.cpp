@@ -420,5 +420,32 @@ TEST_F(ProcessingRun, FramesLostToAFullDiskFailTheInput) {
   EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.jpg"));
 }
 
+// Site optimisation backs the stills up in the temporary folder: when that
+// one is full, the failure sends the user there, not to the output folder,
+// which had room.
+TEST_F(ProcessingRun, AFullTemporaryFolderIsNamedInsteadOfTheOutputFolder) {
+  testing::SmallDisk disk(dir / "tmp", 16 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  testing::EnvGuard env;
+  env.set("TMPDIR", disk.path().string());
+  settings.video_paths = {video("clip.avi", {.frames = 3, .size = {320, 240},
+                                            .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                            .frame = [](int i) {
+                                              cv::Mat frame(240, 320, CV_8UC3);
+                                              cv::RNG(static_cast<std::uint64_t>(i) + 1).fill(frame, cv::RNG::UNIFORM, 0, 256);
+                                              return frame;
+                                            }}).string()};
+  settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
+  settings.site_preset_key = "manual";
+  settings.manual_limits.max_width = "100";
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.site_backup_failed"));
+  EXPECT_FALSE(reporter.logged("log.input_stopped_write_error"));  // which names the output folder
+  EXPECT_EQ(cv::imread((dir / "out" / "clip" / "frame_000002.jpg").string()).cols, 320);
+}
+
 }  // namespace
 }  // namespace vistrel
