@@ -168,7 +168,7 @@ std::string usage_text() {
       text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
     }
   }
-  text += "\nExit status: " + std::string(CLI_EXIT_STATUS) + "\n";
+  text += "\n" + wrapped("Exit status: " + std::string(CLI_EXIT_STATUS), 95, "");
   return text;
 }
 

@@ -52,7 +52,8 @@ inline constexpr const char* CLI_DESCRIPTION =
     "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for "
     "the videos and animations directly inside it, or for its images with --images.";
 inline constexpr const char* CLI_EXIT_STATUS =
-    "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C). "
+    "0 every input succeeded, 1 an input failed or the output could not be written, 2 usage error, "
+    "130 stopped by Ctrl+C, 143 stopped by SIGTERM. "
     "With --check-update: 0 when the check ran or was not due, 1 when it failed.";
 
 // --help: the synopsis, then every option with its help.

@@ -78,7 +78,31 @@ TEST_F(Cli, UsageErrorsExitWith2) {
   const auto help = run_cli(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: vistrel-cli [OPTIONS] INPUT...\n", 0), 0u);
+  EXPECT_NE(help.out.find("143 stopped by SIGTERM"), std::string::npos) << help.out;
   EXPECT_TRUE(help.err.empty());
+}
+
+// Output that never reaches its reader (a full disk, /dev/full) fails the
+// run with a reason on stderr, so that a script never takes an empty summary
+// for a success.
+TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"JSON summary", {"--lang", "en", "--json", "-f", "png", "-o", "json", "clip.avi"}},
+      {"log", {"--lang", "en", "-f", "png", "-o", "log", "clip.avi"}},
+      {"help", {"--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = testing::start_cli(dir.path(), c.arguments, "", std::nullopt, fs::path("/dev/full"));
+    const auto r = testing::wait_cli(child, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vistrel-cli: cannot write the output: No space left on device\n"), std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
