@@ -215,6 +215,32 @@ TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {
   EXPECT_TRUE(fs::exists(written[0] / "animation.gif") || fs::exists(written[1] / "animation.gif"));
 }
 
+// A PNG cut short (a copy that broke off) fails its frame with a line in our
+// words; libpng's own complaint never reaches the terminal.
+TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
+  fs::create_directory(dir / "pngs");
+  for (int i = 0; i < 3; ++i)
+    cv::imwrite((dir / "pngs" / ("img_" + std::to_string(i) + ".png")).string(),
+                cv::Mat(24, 32, CV_8UC3, cv::Scalar(i * 40, 90, 200)));
+  const std::string whole = testing::read_file(dir / "pngs" / "img_1.png");
+  struct Case {
+    const char* name;
+    std::size_t kept_bytes;
+  };
+  const Case cases[] = {{"cut inside the image data", whole.size() / 2}, {"only the end chunk missing", whole.size() - 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(dir / "pngs" / "img_1.png", whole.substr(0, c.kept_bytes));
+    const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "pngs"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Warning: Image sequence load error img_1.png - img_1.png is cut short: the file ends before "
+                         "the image does"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ((r.out + r.err).find("libpng"), std::string::npos) << r.out << r.err;
+  }
+}
+
 TEST(CliInputs, FoldersStandForTheirFilesAsADropWouldAddThem) {
   TempDir dir;
   const fs::path seq = dir / "seq";
