@@ -168,7 +168,7 @@ std::string usage_text() {
       text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
     }
   }
-  text += "\n" + wrapped("Exit status: " + std::string(CLI_EXIT_STATUS), 95, "");
+  text += "\n" + wrapped("Exit status: " + std::string(CLI_EXIT_STATUS), 80, "");
   return text;
 }
 
