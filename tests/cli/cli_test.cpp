@@ -227,7 +227,8 @@ TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
     const char* name;
     std::size_t kept_bytes;
   };
-  const Case cases[] = {{"cut inside the image data", whole.size() / 2}, {"only the end chunk missing", whole.size() - 12}};
+  const Case cases[] = {{"cut inside the image data", whole.size() / 2},
+                        {"only the end chunk missing", whole.size() - 12}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     testing::write_file(dir / "pngs" / "img_1.png", whole.substr(0, c.kept_bytes));

@@ -264,10 +264,11 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
     std::error_code ec;
     const fs::path temporary = made ? made->path.parent_path() : fs::temp_directory_path(ec);
     const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&e);
+    const std::string reason = file_error ? file_error->code().message() : e.what();
     reporter.log_message("log.site_backup_failed",
-                         "警告: 元の画像を一時フォルダ {folder} にバックアップできませんでした ({error})。画像は変更していません。"
-                         "このフォルダの空き容量と書き込み権限を確認してください。",
-                         {{"folder", path_text(temporary)}, {"error", file_error ? file_error->code().message() : e.what()}});
+                         "警告: 元の画像を一時フォルダ {folder} にバックアップできませんでした ({error})。"
+                         "画像は変更していません。このフォルダの空き容量と書き込み権限を確認してください。",
+                         {{"folder", path_text(temporary)}, {"error", reason}});
     return {get_total_file_size(folder) / BYTES_PER_MB, false, true};
   }
   BackupFolder& backup = *made;

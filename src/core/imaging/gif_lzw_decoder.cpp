@@ -52,7 +52,8 @@ bool GifLzwDecoder::read(std::span<std::uint16_t> pixels) {
   while (filled < pixels.size()) {
     if (string_at_ < string_.size()) {
       const std::size_t n = std::min(pixels.size() - filled, string_.size() - string_at_);
-      std::copy_n(string_.begin() + static_cast<std::ptrdiff_t>(string_at_), n, pixels.begin() + static_cast<std::ptrdiff_t>(filled));
+      std::copy_n(string_.begin() + static_cast<std::ptrdiff_t>(string_at_), n,
+                  pixels.begin() + static_cast<std::ptrdiff_t>(filled));
       string_at_ += n;
       filled += n;
       continue;

@@ -27,9 +27,8 @@ bool png_is_whole(const std::vector<std::uint8_t>& bytes) {
                                  (std::uint64_t{bytes[at + 2]} << 8) | bytes[at + 3];
     const std::uint64_t next = at + 12 + length;
     if (next > bytes.size()) return false;
-    if (std::equal(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4), bytes.begin() + static_cast<std::ptrdiff_t>(at + 8),
-                   "IEND"))
-      return true;
+    const auto type = bytes.begin() + static_cast<std::ptrdiff_t>(at + 4);
+    if (std::equal(type, type + 4, "IEND")) return true;
     at = next;
   }
   return false;

@@ -428,13 +428,14 @@ TEST_F(ProcessingRun, AFullTemporaryFolderIsNamedInsteadOfTheOutputFolder) {
   VISTREL_REQUIRE_SMALL_DISK(disk);
   testing::EnvGuard env;
   env.set("TMPDIR", disk.path().string());
+  const auto noise = [](int i) {
+    cv::Mat frame(240, 320, CV_8UC3);
+    cv::RNG(static_cast<std::uint64_t>(i) + 1).fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+  };
   settings.video_paths = {video("clip.avi", {.frames = 3, .size = {320, 240},
-                                            .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
-                                            .frame = [](int i) {
-                                              cv::Mat frame(240, 320, CV_8UC3);
-                                              cv::RNG(static_cast<std::uint64_t>(i) + 1).fill(frame, cv::RNG::UNIFORM, 0, 256);
-                                              return frame;
-                                            }}).string()};
+                                            .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'), .frame = noise})
+                              .string()};
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
   settings.manual_limits.max_width = "100";

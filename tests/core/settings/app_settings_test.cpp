@@ -172,7 +172,8 @@ TEST_F(SettingsFixture, ASymbolicLinkStaysAndItsTargetIsWritten) {
   EXPECT_EQ(*doc->section("Output")->get("outputformat"), "png");
   // Nothing was left beside the link or the file it points at.
   std::vector<std::string> names;
-  for (const auto& entry : fs::recursive_directory_iterator(dir.path())) names.push_back(entry.path().filename().string());
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dotfiles", "settings.ini", "vistrel.ini"}));
 }
