@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "core/update/server_text.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/modal.h"
 #include "gui/app/qt_text.h"
@@ -49,10 +50,12 @@ UpdateDialog::UpdateDialog(QWidget* parent, update::CheckResult update_info, Upd
   if (context_.fonts) heading->setFont(context_.fonts->heading);
   column->addWidget(heading);
 
-  std::string version_line =
-      text("dialog.update_version", "最新バージョン: {version}", {{"version", update_info_.version}});
+  // Every text from the service is shown without its control characters.
+  std::string version_line = text("dialog.update_version", "最新バージョン: {version}",
+                                  {{"version", update::printable_line(update_info_.version)}});
   if (!update_info_.release_date.empty())
-    version_line += text("dialog.update_release_date", " （リリース日: {date}）", {{"date", update_info_.release_date}});
+    version_line += text("dialog.update_release_date", " （リリース日: {date}）",
+                         {{"date", update::printable_line(update_info_.release_date)}});
   column->addSpacing(10);
   column->addWidget(wrapped_label(this, qt_text(version_line), "update_version_label"));
   column->addSpacing(10);
@@ -68,7 +71,7 @@ UpdateDialog::UpdateDialog(QWidget* parent, update::CheckResult update_info, Upd
     notes->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (context_.fonts) notes->setFont(context_.fonts->text);
-    notes->setPlainText(qt_text(update_info_.release_notes));
+    notes->setPlainText(qt_text(update::printable_text(update_info_.release_notes)));
     const QFontMetrics metrics(notes->font());
     notes->setFixedHeight(metrics.lineSpacing() * NOTES_LINES + 2 * notes->frameWidth() +
                           static_cast<int>(notes->document()->documentMargin() * 2));
@@ -190,7 +193,8 @@ void UpdateDialog::show_auto_update_error(const std::string& error) {
   status_label_->setText(qt_text(text("dialog.update_auto_failed", "自動アップデートに失敗しました。")));
   const QString title = qt_text(text("dialog.update_notice_title", "アップデートのお知らせ"));
   const QString message =
-      qt_text(text("dialog.update_auto_failed_detail", "自動アップデートに失敗しました。\n{error}", {{"error", error}}));
+      qt_text(text("dialog.update_auto_failed_detail", "自動アップデートに失敗しました。\n{error}",
+                   {{"error", update::printable_text(error)}}));
   exec_modal(new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, this));
 }
 
