@@ -8,8 +8,10 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "core/update/server_text.h"
@@ -22,6 +24,23 @@ namespace {
 
 constexpr int WRAP_PX = 360;
 constexpr int NOTES_LINES = 8;
+
+// The height of the text's tallest line as the notes area lays it out
+// (leading included, each paragraph on one line). The font's rounded line
+// spacing is a fraction of a pixel short of it, and eight of those summed cut
+// the eighth line; a character from a fallback font may be taller still.
+qreal tallest_line(const QFont& font, const QString& text) {
+  qreal tallest = 0;
+  for (const QString& paragraph : text.split('\n')) {
+    QTextLayout layout(paragraph.isEmpty() ? QStringLiteral(" ") : paragraph, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    tallest = std::max(tallest, line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0));
+  }
+  return tallest;
+}
 
 QLabel* wrapped_label(QWidget* parent, const QString& text, const char* name) {
   auto* label = layout::label(parent, text, name);
@@ -71,10 +90,12 @@ UpdateDialog::UpdateDialog(QWidget* parent, update::CheckResult update_info, Upd
     notes->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (context_.fonts) notes->setFont(context_.fonts->text);
-    notes->setPlainText(qt_text(update::printable_text(update_info_.release_notes)));
-    const QFontMetrics metrics(notes->font());
-    notes->setFixedHeight(metrics.lineSpacing() * NOTES_LINES + 2 * notes->frameWidth() +
-                          static_cast<int>(notes->document()->documentMargin() * 2));
+    const QString shown_notes = qt_text(update::printable_text(update_info_.release_notes));
+    notes->setPlainText(shown_notes);
+    // Eight whole lines; the rest scrolls.
+    notes->setFixedHeight(static_cast<int>(std::ceil(tallest_line(notes->font(), shown_notes) * NOTES_LINES +
+                                                     notes->document()->documentMargin())) +
+                          2 * notes->frameWidth());
     notes->setMinimumWidth(WRAP_PX);
     inner->addWidget(notes);
     column->addWidget(frame);
