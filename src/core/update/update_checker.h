@@ -74,9 +74,11 @@ class UpdateChecker {
   bool can_auto_update() const;
 
   // The whole automatic update on the calling (worker) thread: the download
-  // request, the cached and verified archive, extraction, the applier. On
-  // success the host is asked to close the program a second later. Failures
-  // are UpdateError with a text for the user.
+  // request (whose version must be the one `update_info` offers and newer
+  // than this one, and whose signature must verify when a key is set), the
+  // cached and verified archive, extraction, the applier. On success the
+  // host is asked to close the program a second later. Failures are
+  // UpdateError with a text for the user.
   void run_auto_update(const CheckResult& update_info, const std::function<void(const std::string&)>& set_status,
                        const std::function<void(double)>& set_progress);
 
