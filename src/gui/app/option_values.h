@@ -7,7 +7,7 @@
 
 #include "core/settings/app_settings.h"
 #include "core/text/language.h"
-#include "gui/app/observable.h"
+#include "gui/widgets/observable.h"
 
 namespace vistrel::gui {
 

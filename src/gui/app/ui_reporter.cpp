@@ -5,8 +5,8 @@
 #include <QTextCursor>
 #include <memory>
 
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

@@ -14,7 +14,7 @@
 #include "core/dispatch/reporter.h"
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/preview/output_result_inspection.h"
-#include "gui/app/progress_bar.h"
+#include "gui/widgets/progress_bar.h"
 
 namespace vistrel::gui {
 

@@ -13,8 +13,8 @@
 #include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
 #include "gui/app/app_icon.h"
-#include "gui/app/qt_text.h"
 #include "gui/app/toolkit_translation.h"
+#include "gui/widgets/qt_text.h"
 
 namespace fs = std::filesystem;
 

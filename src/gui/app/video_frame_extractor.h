@@ -18,7 +18,6 @@
 #include "core/settings/app_paths.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/app/option_values.h"
 #include "gui/app/run_controller.h"
 #include "gui/app/ui_reporter.h"
@@ -31,6 +30,7 @@
 #include "gui/options/site_controls.h"
 #include "gui/preview/output_result_pane.h"
 #include "gui/update/update_notifier.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

@@ -6,13 +6,13 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
-#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
-#include "gui/app/elided_path_label.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
 #include "gui/options/option_controls.h"
+#include "gui/widgets/desktop_folder.h"
+#include "gui/widgets/elided_path_label.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace fs = std::filesystem;
 

@@ -22,10 +22,10 @@
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/records/input_mode.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/app/option_values.h"
 #include "gui/inputs/input_list_model.h"
 #include "gui/inputs/output_folder_choice.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

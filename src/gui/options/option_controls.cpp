@@ -4,10 +4,10 @@
 
 #include "core/crop/manual_crop_assignments.h"
 #include "core/settings/config_readers.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/site_controls.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

@@ -21,9 +21,9 @@
 #include "core/options/option_rules.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/app/option_values.h"
 #include "gui/inputs/input_list_model.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <vector>
 
-#include "gui/app/bindings.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/option_controls.h"
+#include "gui/widgets/bindings.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

@@ -2,12 +2,12 @@
 // animation is shown) and the information line with its open button.
 #include <QGridLayout>
 
-#include "gui/app/bindings.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_pane.h"
 #include "gui/preview/output_result_seek_slider.h"
+#include "gui/widgets/bindings.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

@@ -4,12 +4,12 @@
 
 #include <QLayout>
 
-#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
 #include "core/preview/output_result_fit.h"
 #include "core/preview/output_result_picture.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_seek_slider.h"
+#include "gui/widgets/desktop_folder.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

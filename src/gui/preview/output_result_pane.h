@@ -24,9 +24,9 @@
 #include "core/preview/output_result_frame_cache.h"
 #include "core/preview/output_result_inspection.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/app/option_values.h"
 #include "gui/preview/output_result_canvas.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

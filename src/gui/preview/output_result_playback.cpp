@@ -4,8 +4,8 @@
 #include <QSignalBlocker>
 
 #include "core/preview/playback_timing.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_pane.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

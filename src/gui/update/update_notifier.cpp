@@ -5,8 +5,8 @@
 #include <QUrl>
 #include <thread>
 
-#include "gui/app/qt_text.h"
 #include "gui/update/update_dialog.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

@@ -8,9 +8,9 @@
 
 #include "core/crop/manual_crop_assignments.h"
 #include "core/settings/ini_document.h"
-#include "gui/app/elided_path_label.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
+#include "gui/widgets/elided_path_label.h"
 
 using namespace vistrel;
 using namespace vistrel::gui;

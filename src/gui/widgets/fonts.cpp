@@ -1,4 +1,4 @@
-#include "gui/app/fonts.h"
+#include "gui/widgets/fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,11 +1,11 @@
-#include "gui/app/desktop_folder.h"
+#include "gui/widgets/desktop_folder.h"
 
 #include <QDesktopServices>
 #include <QUrl>
 
 #include "core/inputs/open_folder.h"
 #include "core/platform/paths.h"
-#include "gui/app/qt_text.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
