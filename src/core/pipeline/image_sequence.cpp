@@ -40,9 +40,9 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
     return _process_failure("no images");
   }
 
-  std::string format(output_format_name(settings.output_format));
-  if (format != "gif" && format != "webp") {
-    format = "gif";
+  OutputFormat format = settings.output_format;
+  if (!is_animation_format(format)) {
+    format = OutputFormat::gif;
     reporter.log_message("log.image_sequence_requires_animation",
                          "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
   }
@@ -58,7 +58,7 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
   }
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
   InputMetadata& record = context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
-  record.output_format = format;
+  record.output_format = output_format_name(format);
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});
 

@@ -65,11 +65,10 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
                                          *input_list_, *output_folder_,
                                          [this] { return controls_usable_during_run(); });
   site_controls_ = std::make_unique<SiteControls>(*option_values_, translator_, fonts_, language_);
-  option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, translator_,
-                                                      fonts_, language_);
-  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *option_controls_,
-                                                        *option_values_, *reporter_, *ui_queue_, translator_, fonts_,
-                                                        root_);
+  option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, *reporter_,
+                                                      translator_, fonts_, language_);
+  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, *ui_queue_,
+                                                        translator_, fonts_, root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
   output_result_ = std::make_unique<OutputResultPane>(*option_values_, *reporter_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
