@@ -19,10 +19,10 @@
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/records/processing_settings.h"
 #include "core/text/tr.h"
-#include "gui/app/option_values.h"
 #include "gui/app/ui_reporter.h"
 #include "gui/inputs/input_list_model.h"
 #include "gui/inputs/output_folder_choice.h"
+#include "gui/options/option_values.h"
 #include "gui/widgets/control_lock.h"
 #include "gui/widgets/fonts.h"
 

@@ -70,7 +70,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, *ui_queue_,
                                                         translator_, fonts_, root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
-  output_result_ = std::make_unique<OutputResultPane>(*option_values_, *reporter_, translator_, fonts_);
+  output_result_ = std::make_unique<OutputResultPane>(*reporter_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
 
   setup_ui();

@@ -24,8 +24,8 @@
 #include "core/options/option_rules.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/option_values.h"
 #include "gui/inputs/input_list_model.h"
+#include "gui/options/option_values.h"
 #include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {

@@ -13,9 +13,8 @@
 
 namespace vistrel::gui {
 
-OutputResultPane::OutputResultPane(OptionValues& values, Reporter& reporter, const Translator& translator,
-                                   const FontSet& fonts)
-    : values_(values), reporter_(reporter), translator_(translator), fonts_(fonts) {
+OutputResultPane::OutputResultPane(Reporter& reporter, const Translator& translator, const FontSet& fonts)
+    : reporter_(reporter), translator_(translator), fonts_(fonts) {
   output_result_after.setSingleShot(true);
   // Frame times are short; a coarse timer would be off by up to 5 %.
   output_result_after.setTimerType(Qt::PreciseTimer);
@@ -29,6 +28,8 @@ OutputResultPane::~OutputResultPane() {
   if (auto* slider = dynamic_cast<OutputResultSeekSlider*>(widgets_.output_result_seek_scale.data())) {
     slider->on_press = nullptr;
     slider->on_release = nullptr;
+    // The slider writes the pane's own seek position.
+    QObject::disconnect(slider, &QSlider::valueChanged, nullptr, nullptr);
   }
 }
 

@@ -67,7 +67,7 @@ class OutputResultPaneTest : public QObject {
   static void drag_to(AppUnderTest& t, double value) {
     OutputResultPane& pane = t->output_result_pane();
     pane._on_output_result_seek_press();
-    t.v().output_result_seek_var.set(value);
+    pane.output_result_seek_var.set(value);
     pane._on_output_result_seek_release();
   }
 
@@ -169,7 +169,7 @@ class OutputResultPaneTest : public QObject {
     // frame and plays on from there.
     pane._on_output_result_seek_press();
     QVERIFY(!pane.timer_pending());
-    t.v().output_result_seek_var.set(3.0);
+    pane.output_result_seek_var.set(3.0);
     QCOMPARE(text_of(w.output_result_frame_label), QString("4/8"));
     QCOMPARE(pane.shown_frame_index(), std::optional<int>(0));
     pane._on_output_result_seek_release();
