@@ -24,7 +24,6 @@ class TerminalReporter : public Reporter {
   void _set_progress(std::optional<double> value, std::optional<double> maximum) override;
   void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum,
                                    int interval_ms, bool wait) override;
-  void _set_extraction_controls(std::optional<ControlState>, std::optional<ControlState>) override {}
   void _set_status_label_text(std::string text) override;
   void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;

@@ -12,8 +12,8 @@
 namespace vistrel::testing {
 
 struct ReportEvent {
-  enum class Kind { progress, progress_busy, controls, status_text, overall_status, status, log, box_info,
-                    box_warning, box_error, completion_dialog, output_result, intermediate_edit };
+  enum class Kind { progress, progress_busy, status_text, overall_status, status, log, box_info, box_warning,
+                    box_error, completion_dialog, output_result, intermediate_edit };
   Kind kind;
   std::string key;   // message key (empty when the call had none)
   std::string text;  // the text as it would be shown
@@ -32,13 +32,6 @@ class RecordingReporter : public Reporter {
   void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum, int,
                                    bool) override {
     add({ReportEvent::Kind::progress_busy, active ? "on" : "off", "", {}, value, maximum});
-  }
-  void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                std::optional<ControlState> stop_state) override {
-    auto name = [](std::optional<ControlState> s) {
-      return !s ? std::string("-") : *s == ControlState::normal ? std::string("normal") : std::string("disabled");
-    };
-    add({ReportEvent::Kind::controls, "", name(extract_state) + "/" + name(stop_state), {}, {}, {}});
   }
   void _set_status_label_text(std::string text) override {
     add({ReportEvent::Kind::status_text, "", std::move(text), {}, {}, {}});

@@ -19,8 +19,6 @@ namespace vistrel {
 
 struct InputMetadata;
 
-enum class ControlState { normal, disabled };
-
 class Reporter {
  public:
   explicit Reporter(Translator translator) : translator_(translator) {}
@@ -40,9 +38,6 @@ class Reporter {
   virtual void _set_progress_indeterminate(bool active, std::optional<double> value = std::nullopt,
                                            std::optional<double> maximum = std::nullopt, int interval_ms = 50,
                                            bool wait = false) = 0;
-  // Start and stop buttons; a missing state leaves that button alone.
-  virtual void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                        std::optional<ControlState> stop_state) = 0;
   // The step-level status line, as plain text.
   virtual void _set_status_label_text(std::string text = {}) = 0;
   // The run-level and the step-level status lines, translated in the calling thread.

@@ -10,12 +10,6 @@
 namespace vistrel {
 namespace {
 
-// Whatever happens, the window gets its start button back.
-struct ControlsReset {
-  Reporter& reporter;
-  ~ControlsReset() { reporter._set_extraction_controls(ControlState::normal, ControlState::disabled); }
-};
-
 void report_interrupted(Reporter& reporter, int processed, int total) {
   reporter.set_overall_status("status.aborted_progress", "中断: {processed}/{total} ファイル処理済み",
                               {{"processed", processed}, {"total", total}});
@@ -31,7 +25,6 @@ ProcessResult process_item(RunContext& context, const std::vector<std::string>& 
 
 RunSummary process_all_videos(RunContext& context) {
   Reporter& reporter = context.reporter;
-  ControlsReset reset{reporter};
   const ProcessingSettings& settings = context.settings;
   const bool image_sequence = settings.input_mode == InputMode::images;
 

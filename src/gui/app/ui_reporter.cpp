@@ -32,15 +32,6 @@ void UiReporter::_set_progress_indeterminate(bool active, std::optional<double> 
       wait);
 }
 
-void UiReporter::_set_extraction_controls(std::optional<ControlState> extract_state,
-                                          std::optional<ControlState> stop_state) {
-  queue_->_dispatch_ui([this, extract_state, stop_state] {
-    if (extract_state && widgets_.extract_button)
-      widgets_.extract_button->setEnabled(*extract_state == ControlState::normal);
-    if (stop_state && widgets_.stop_button) widgets_.stop_button->setEnabled(*stop_state == ControlState::normal);
-  });
-}
-
 void UiReporter::set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text) {
   queue_->_dispatch_ui([this, label, text = std::move(text)] {
     if (auto widget = widgets_.*label) widget->setText(qt_text(text));

@@ -1,6 +1,6 @@
 // The window's Reporter: every call goes through the UI dispatch queue to the
-// status lines, the progress bar, the start/stop buttons, the processing log
-// and message boxes. Safe from any thread; on the UI thread it acts at once.
+// status lines, the progress bar, the processing log and message boxes. Safe
+// from any thread; on the UI thread it acts at once.
 #pragma once
 
 #include <QMainWindow>
@@ -18,8 +18,9 @@
 
 namespace vistrel::gui {
 
-// The widgets the reporting calls reach. A widget that does not exist (yet)
-// makes its calls do nothing.
+// The widgets of the run's section. Start and Stop are the run controller's
+// alone; the reporting calls reach the others, and a widget that does not
+// exist (yet) makes its calls do nothing.
 struct ReportingWidgets {
   QPointer<QMainWindow> root;
   QPointer<RunProgressBar> progress;
@@ -40,8 +41,6 @@ class UiReporter : public Reporter {
   void _set_progress(std::optional<double> value, std::optional<double> maximum) override;
   void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum,
                                    int interval_ms, bool wait) override;
-  void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                std::optional<ControlState> stop_state) override;
   void _set_status_label_text(std::string text) override;
   void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;

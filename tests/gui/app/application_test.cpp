@@ -173,9 +173,6 @@ class ApplicationTest : public QObject {
     QVERIFY(!bar.is_indeterminate());
     QCOMPARE(bar.logical_value(), 7.0);
     QCOMPARE(bar.logical_maximum(), 100.0);
-    app->reporter()._set_extraction_controls(ControlState::normal, std::nullopt);
-    QVERIFY(reporting.extract_button->isEnabled());
-    QVERIFY(!reporting.stop_button->isEnabled());
   }
 
   void closingReleasesAThreadWaitingForABox() {

@@ -72,6 +72,9 @@ class RunControlTest : public QObject {
     QVERIFY(!extra->isEnabled());
     QVERIFY(reporting.stop_button->isEnabled());
     QVERIFY(!reporting.extract_button->isEnabled());
+    // Ready inputs do not offer Start while the run is active.
+    run.check_ready();
+    QVERIFY(!reporting.extract_button->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!run._is_processing_running(), 10000);
     QTRY_VERIFY_WITH_TIMEOUT(reporting.extract_button->isEnabled(), 2000);
