@@ -28,15 +28,6 @@ class TerminalReporter : public Reporter {
   void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override;
-  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
-                              std::string_view default_title, std::string_view default_message,
-                              const TextArgs& args) override;
-  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                 std::string_view default_title, std::string_view default_message,
-                                 const TextArgs& args) override;
-  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
-                               std::string_view default_title, std::string_view default_message,
-                               const TextArgs& args) override;
   void show_completion_dialog(const std::string& message) override;
   bool keeps_a_log() const override { return false; }
   // Waits for Enter on the terminal.
@@ -46,8 +37,10 @@ class TerminalReporter : public Reporter {
   void finish();
 
  private:
-  void print_box(std::string_view title_key, std::string_view message_key, std::string_view default_title,
-                 std::string_view default_message, const TextArgs& args);
+  // "Title: message" on stderr; information boxes are left out when quiet.
+  void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                        std::string_view default_title, std::string_view default_message,
+                        const TextArgs& args) override;
   // Both under mutex_.
   void clear_bar();
   void draw_bar(bool force);

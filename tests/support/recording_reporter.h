@@ -47,18 +47,6 @@ class RecordingReporter : public Reporter {
          {}, {}});
     if (on_log && key) on_log(*key);
   }
-  std::string messagebox_info(std::string_view title_key, std::string_view message_key, std::string_view title,
-                              std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_info, title_key, message_key, title, message, args);
-  }
-  std::string messagebox_warning(std::string_view title_key, std::string_view message_key, std::string_view title,
-                                 std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_warning, title_key, message_key, title, message, args);
-  }
-  std::string messagebox_error(std::string_view title_key, std::string_view message_key, std::string_view title,
-                               std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_error, title_key, message_key, title, message, args);
-  }
 
   void show_completion_dialog(const std::string& message) override {
     add({ReportEvent::Kind::completion_dialog, "", message, {}, {}, {}});
@@ -111,11 +99,13 @@ class RecordingReporter : public Reporter {
   }
 
  private:
-  std::string box(ReportEvent::Kind kind, std::string_view title_key, std::string_view message_key,
-                  std::string_view title, std::string_view message, const TextArgs& args) {
-    add({kind, std::string(title_key) + "|" + std::string(message_key),
+  void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                        std::string_view title, std::string_view message, const TextArgs& args) override {
+    const auto event_kind = kind == MessageBoxKind::info      ? ReportEvent::Kind::box_info
+                            : kind == MessageBoxKind::warning ? ReportEvent::Kind::box_warning
+                                                              : ReportEvent::Kind::box_error;
+    add({event_kind, std::string(title_key) + "|" + std::string(message_key),
          tr(title_key, title, args) + "|" + tr(message_key, message, args), args, {}, {}});
-    return "ok";
   }
   void add(ReportEvent event) {
     std::lock_guard lock(mutex_);

@@ -19,6 +19,8 @@ namespace vistrel {
 
 struct InputMetadata;
 
+enum class MessageBoxKind { info, warning, error };
+
 class Reporter {
  public:
   explicit Reporter(Translator translator) : translator_(translator) {}
@@ -52,15 +54,24 @@ class Reporter {
     log_result(default_text, key, args);
   }
   // Modal boxes with one OK button; they wait until closed and always answer "ok".
-  virtual std::string messagebox_info(std::string_view title_key, std::string_view message_key,
-                                      std::string_view default_title, std::string_view default_message,
-                                      const TextArgs& args = {}) = 0;
-  virtual std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                         std::string_view default_title, std::string_view default_message,
-                                         const TextArgs& args = {}) = 0;
-  virtual std::string messagebox_error(std::string_view title_key, std::string_view message_key,
-                                       std::string_view default_title, std::string_view default_message,
-                                       const TextArgs& args = {}) = 0;
+  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
+                              std::string_view default_title, std::string_view default_message,
+                              const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::info, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
+  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
+                                 std::string_view default_title, std::string_view default_message,
+                                 const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::warning, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
+  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
+                               std::string_view default_title, std::string_view default_message,
+                               const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::error, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
 
   // The end-of-run dialog with the run's summary; waits until it is closed.
   virtual void show_completion_dialog(const std::string& message) = 0;
@@ -82,6 +93,12 @@ class Reporter {
   }
 
  private:
+  // What the three message-box calls share: a reporter shows every kind of
+  // box one way, with the kind's icon or label.
+  virtual void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                                std::string_view default_title, std::string_view default_message,
+                                const TextArgs& args) = 0;
+
   Translator translator_;
 };
 

@@ -45,15 +45,6 @@ class UiReporter : public Reporter {
   void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override;
-  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
-                              std::string_view default_title, std::string_view default_message,
-                              const TextArgs& args) override;
-  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                 std::string_view default_title, std::string_view default_message,
-                                 const TextArgs& args) override;
-  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
-                               std::string_view default_title, std::string_view default_message,
-                               const TextArgs& args) override;
 
   void show_completion_dialog(const std::string& message) override;
   void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
@@ -76,9 +67,9 @@ class UiReporter : public Reporter {
   void clear_log();
 
  private:
-  enum class BoxKind { info, warning, error };
-  std::string show_box(BoxKind kind, std::string_view title_key, std::string_view message_key,
-                       std::string_view default_title, std::string_view default_message, const TextArgs& args);
+  void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                        std::string_view default_title, std::string_view default_message,
+                        const TextArgs& args) override;
   void set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text);
 
   std::shared_ptr<UiDispatchQueue> queue_;
