@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/settings/app_paths.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/tested_app.h"
 #include "support/animation_files.h"
 #include "support/temp_dir.h"
 
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream(dir / "settings.ini") << "[General]\nlanguage = en\n";
   auto* window = new QMainWindow;
-  auto extractor = std::make_unique<vistrel::gui::VideoFrameExtractor>(window, vistrel::app_paths_in(dir.path()));
+  auto extractor = std::make_unique<vistrel::testing::TestedApp>(window, vistrel::app_paths_in(dir.path()));
   window->show();
   QApplication::processEvents();
   vistrel::gui::OutputResultPane& pane = extractor->output_result_pane();

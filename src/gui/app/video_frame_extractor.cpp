@@ -131,6 +131,8 @@ void VideoFrameExtractor::center_window() {
   root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
 }
 
+void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) { drag_and_drop_->add_paths(paths); }
+
 std::vector<QWidget*> VideoFrameExtractor::controls_usable_during_run() const {
   std::vector<QWidget*> usable = input_controls_->controls_usable_during_run();
   for (QWidget* widget : output_result_->controls_usable_during_run()) usable.push_back(widget);

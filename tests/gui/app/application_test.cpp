@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "core/settings/ini_document.h"
-#include "gui/app/video_frame_extractor.h"
 #include "gui/gui_test_registry.h"
+#include "gui/tested_app.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +23,7 @@ using namespace vistrel::gui;
 using vistrel::testing::EnvGuard;
 using vistrel::testing::read_file;
 using vistrel::testing::TempDir;
+using vistrel::testing::TestedApp;
 
 namespace {
 
@@ -43,10 +44,10 @@ class ApplicationTest : public QObject {
   std::unique_ptr<EnvGuard> env;
   std::vector<QPointer<QMainWindow>> windows;
 
-  std::unique_ptr<VideoFrameExtractor> make_app(QPointer<QMainWindow>& window) {
+  std::unique_ptr<TestedApp> make_app(QPointer<QMainWindow>& window) {
     window = new QMainWindow;
     windows.push_back(window);
-    return std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
+    return std::make_unique<TestedApp>(window, app_paths_in(dir->path()));
   }
 
  private slots:
