@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "core/platform/platform.h"
+#include "core/platform/variable_expansion.h"
 
 extern char** environ;
 
@@ -32,10 +33,6 @@ namespace vistrel::platform {
 namespace {
 
 std::string errno_text(int code) { return std::error_code(code, std::generic_category()).message(); }
-
-bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 // posix_spawn attributes, destroyed with their owner.
 class SpawnAttributes {
@@ -149,37 +146,7 @@ std::string expand_user_and_vars(std::string_view path) {
       text = *home + rest;
     }
   }
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    if (text[i] != '$') {
-      out += text[i++];
-      continue;
-    }
-    std::size_t name_start = i + 1;
-    std::size_t name_end = name_start;
-    bool braced = name_start < text.size() && text[name_start] == '{';
-    if (braced) {
-      const auto close = text.find('}', name_start + 1);
-      if (close == std::string::npos) {
-        out += text[i++];
-        continue;
-      }
-      name_start += 1;
-      name_end = close;
-    } else {
-      while (name_end < text.size() && is_name_char(text[name_end])) ++name_end;
-    }
-    const std::string name = text.substr(name_start, name_end - name_start);
-    const std::size_t next = braced ? name_end + 1 : name_end;
-    const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-    if (value) {
-      out += value;
-    } else {
-      out += text.substr(i, next - i);
-    }
-    i = next;
-  }
-  return out;
+  return expand_variables(text, VariableSyntax::dollar);
 }
 
 bool is_directory_writable(const fs::path& dir) {

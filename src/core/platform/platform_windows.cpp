@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/platform/platform.h"
+#include "core/platform/variable_expansion.h"
 
 namespace fs = std::filesystem;
 
@@ -32,10 +33,6 @@ std::string env_text(const char* name) {
 }
 
 std::string last_error_text() { return std::system_category().message(static_cast<int>(GetLastError())); }
-
-bool is_name_char(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 
 }  // namespace
 
@@ -70,47 +67,7 @@ std::string expand_user_and_vars(std::string_view path) {
   std::string text(path);
   if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/' || text[1] == '\\'))
     text = home_dir().string() + text.substr(1);
-  std::string out;
-  for (std::size_t i = 0; i < text.size();) {
-    const char c = text[i];
-    if (c == '%') {
-      const auto close = text.find('%', i + 1);
-      if (close != std::string::npos && close > i + 1) {
-        const std::string name = text.substr(i + 1, close - i - 1);
-        if (const char* value = std::getenv(name.c_str())) {
-          out += value;
-          i = close + 1;
-          continue;
-        }
-      }
-      out += text[i++];
-      continue;
-    }
-    if (c == '$') {
-      std::size_t start = i + 1;
-      std::size_t end = start;
-      const bool braced = start < text.size() && text[start] == '{';
-      if (braced) {
-        const auto close = text.find('}', start + 1);
-        if (close == std::string::npos) {
-          out += text[i++];
-          continue;
-        }
-        start += 1;
-        end = close;
-      } else {
-        while (end < text.size() && is_name_char(text[end])) ++end;
-      }
-      const std::string name = text.substr(start, end - start);
-      const std::size_t next = braced ? end + 1 : end;
-      const char* value = name.empty() ? nullptr : std::getenv(name.c_str());
-      out += value ? std::string(value) : text.substr(i, next - i);
-      i = next;
-      continue;
-    }
-    out += text[i++];
-  }
-  return out;
+  return expand_variables(text, VariableSyntax::dollar_and_percent);
 }
 
 bool is_directory_writable(const fs::path& dir) {
