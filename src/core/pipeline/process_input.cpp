@@ -19,7 +19,7 @@
 #include "core/pipeline/video_extraction.h"
 #include "core/pipeline/video_frame_source.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/processes.h"
 #include "core/text/strings.h"
 
 namespace fs = std::filesystem;

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "core/platform/file_bytes.h"
+#include "core/platform/files.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
 #include "core/text/tr.h"

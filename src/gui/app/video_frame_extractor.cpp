@@ -9,7 +9,7 @@
 #include "core/pipeline/output_directory.h"
 #include "core/platform/app_identity.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/processes.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
 #include "gui/app/app_icon.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "core/platform/platform.h"
+#include "core/platform/system_locale.h"
 
 namespace vistrel::gui {
 namespace {
