@@ -30,8 +30,8 @@ struct RunSummary {
 
 // Processes every input in order, counts the results, and ends with the
 // result line and the completion dialog, or with the interruption box when a
-// stop (or a stopped animation) ended the run. Always leaves the start button
-// enabled and the stop button disabled.
+// stop (or a stopped animation) ended the run. Its return is the run's end:
+// the caller gives the user the start button back.
 RunSummary process_all_videos(RunContext& context);
 
 }  // namespace vistrel
