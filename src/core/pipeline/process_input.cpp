@@ -181,8 +181,7 @@ ProcessResult _write_error_failure(Reporter& reporter) {
 std::string create_input_folder(RunContext& context, const std::string& preferred_name) {
   Reporter& reporter = context.reporter;
   const std::string expected = preferred_name.empty() ? std::string("output") : preferred_name;
-  auto [folder, folder_name] =
-      _reserve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
+  auto [folder, folder_name] = _reserve_output_directory(context.settings.output_folder, preferred_name);
   context.final_output_path = folder;
   if (folder_name != expected)
     reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",

@@ -57,7 +57,7 @@ RunSummary process_all_videos(RunContext& context) {
     // a stop before the first frame) would only look like output and push the
     // next run of the same input to a suffixed name.
     if (remove_if_empty(context.final_output_path)) context.final_output_path.clear();
-    InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt,
+    InputOutcome outcome{items[i], result, context.final_output_path, std::nullopt,
                          result.status == PROCESS_RESULT_ANIMATION_ABORTED || context.stopping()};
     const std::string key =
         image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();

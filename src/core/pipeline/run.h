@@ -1,6 +1,7 @@
 // One processing run over every input of the list, on the processing thread.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct RunContext;
 struct InputOutcome {
   std::vector<std::string> inputs;  // one path, or every image of a sequence
   ProcessResult result;
-  std::string output_folder;
+  std::filesystem::path output_folder;  // empty when the input left no folder
   std::optional<InputMetadata> metadata;
   bool stopped = false;  // a stop request cut the input short: its outputs are partial
 };

@@ -30,7 +30,7 @@ ProcessingSettings RunController::_capture_processing_settings() const {
   ProcessingSettings s = resolve_processing_settings(values_.option_settings(), translator_.language());
   s.input_mode = inputs_.input_mode();
   s.video_paths = inputs_.video_paths();
-  s.output_folder = path_text(output_folder_.output_folder());
+  s.output_folder = output_folder_.output_folder();
   s.manual_crop_settings = inputs_.manual_crop_settings();
   return s;
 }
