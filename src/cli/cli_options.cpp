@@ -227,7 +227,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);
   resolved.output_folder = std::move(options.settings.output_folder);
   resolved.input_mode = options.settings.input_mode;
-  resolved.video_paths = std::move(inputs);
+  for (const std::string& input : inputs) resolved.video_paths.push_back(path_from_text(input));
   options.pause = resolved.pause_after_animation;
   options.settings = std::move(resolved);
   return {options, {}};

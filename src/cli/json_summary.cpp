@@ -67,8 +67,10 @@ nlohmann::json metadata_json(const InputMetadata& r) {
 nlohmann::json run_summary_json(const RunSummary& summary) {
   nlohmann::json inputs = nlohmann::json::array();
   for (const auto& outcome : summary.outcomes) {
+    nlohmann::json input_texts = nlohmann::json::array();
+    for (const auto& input : outcome.inputs) input_texts.push_back(path_text(input));
     nlohmann::json item = {
-        {"input", outcome.inputs.size() == 1 ? nlohmann::json(outcome.inputs.front()) : nlohmann::json(outcome.inputs)},
+        {"input", input_texts.size() == 1 ? input_texts.front() : input_texts},
         {"status", outcome.stopped ? std::string_view("stopped") : process_status_name(outcome.result.status)},
         {"summary", outcome.result.summary},
         {"output_folder",

@@ -17,7 +17,7 @@ void report_interrupted(Reporter& reporter, int processed, int total) {
                            "{processed}個のファイルを処理後、中断しました。", {{"processed", processed}});
 }
 
-ProcessResult process_item(RunContext& context, const std::vector<std::string>& item, bool image_sequence) {
+ProcessResult process_item(RunContext& context, const std::vector<std::filesystem::path>& item, bool image_sequence) {
   return image_sequence ? process_image_sequence(context, item) : process_one_video(context, item.front());
 }
 
@@ -28,7 +28,7 @@ RunSummary process_all_videos(RunContext& context) {
   const ProcessingSettings& settings = context.settings;
   const bool image_sequence = settings.input_mode == InputMode::images;
 
-  std::vector<std::vector<std::string>> items;
+  std::vector<std::vector<std::filesystem::path>> items;
   if (image_sequence) {
     if (!settings.video_paths.empty()) items.push_back(settings.video_paths);
   } else {
@@ -47,7 +47,7 @@ RunSummary process_all_videos(RunContext& context) {
     reporter.set_overall_status("status.overall_progress", "全体進捗: {current}/{total} ファイル処理中",
                                 {{"current", i + 1}, {"total", summary.total}});
     const std::string name = image_sequence ? reporter.tr("label.input_images", "画像シーケンス")
-                                            : path_text(path_from_text(items[i].front()).filename());
+                                            : path_text(items[i].front().filename());
     reporter.log_message("log.video_processing_header", "\n{separator}\n処理開始: {name}\n{separator}",
                          {{"separator", std::string(50, '=')}, {"name", name}});
 
@@ -60,7 +60,7 @@ RunSummary process_all_videos(RunContext& context) {
     InputOutcome outcome{items[i], result, context.final_output_path, std::nullopt,
                          result.status == PROCESS_RESULT_ANIMATION_ABORTED || context.stopping()};
     const std::string key =
-        image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();
+        image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : path_text(items[i].front());
     if (auto it = context.metadata_records.find(key); it != context.metadata_records.end())
       outcome.metadata = it->second;
     summary.outcomes.push_back(std::move(outcome));

@@ -14,7 +14,7 @@ namespace vistrel {
 struct RunContext;
 
 struct InputOutcome {
-  std::vector<std::string> inputs;  // one path, or every image of a sequence
+  std::vector<std::filesystem::path> inputs;  // one path, or every image of a sequence
   ProcessResult result;
   std::filesystem::path output_folder;  // empty when the input left no folder
   std::optional<InputMetadata> metadata;

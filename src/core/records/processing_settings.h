@@ -28,7 +28,7 @@ inline bool is_animation_format(OutputFormat format) {
 
 struct ProcessingSettings {
   std::optional<InputMode> input_mode;
-  std::vector<std::string> video_paths;
+  std::vector<std::filesystem::path> video_paths;
   std::filesystem::path output_folder;
   ManualCropMap manual_crop_settings;
   FpsMode fps_mode = FPS_MODE_NORMAL;

@@ -29,7 +29,7 @@ RunController::RunController(QMainWindow* root, const Translator& translator, co
 ProcessingSettings RunController::_capture_processing_settings() const {
   ProcessingSettings s = resolve_processing_settings(values_.option_settings(), translator_.language());
   s.input_mode = inputs_.input_mode();
-  s.video_paths = inputs_.video_paths();
+  for (const std::string& path : inputs_.video_paths()) s.video_paths.push_back(path_from_text(path));
   s.output_folder = output_folder_.output_folder();
   s.manual_crop_settings = inputs_.manual_crop_settings();
   return s;

@@ -46,9 +46,7 @@ CropInfo detect_animation(const std::filesystem::path& path, Reporter& reporter)
 }
 
 CropInfo detect_images(const std::vector<std::filesystem::path>& paths, Reporter& reporter) {
-  std::vector<std::string> images;
-  for (const auto& path : paths) images.push_back(path.string());
-  ImageSequenceSource sequence(reporter, images);
+  ImageSequenceSource sequence(reporter, paths);
   return detect_letterbox_from_images(sequence, reporter);
 }
 

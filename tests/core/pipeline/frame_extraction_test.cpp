@@ -56,10 +56,10 @@ TEST_F(FrameExtraction, AFailedWriteEndsEveryKindOfInputAtOnce) {
     const auto bytes = testing::write_gif(recipe);
     return std::string(bytes.begin(), bytes.end());
   }());
-  std::vector<std::string> images;
+  std::vector<fs::path> images;
   for (int i = 0; i < 4; ++i) {
-    images.push_back((dir / ("img" + std::to_string(i) + ".png")).string());
-    cv::imwrite(images.back(), noise(i));
+    images.push_back(dir / ("img" + std::to_string(i) + ".png"));
+    cv::imwrite(images.back().string(), noise(i));
   }
 
   using Extract = std::function<std::optional<InputMetadata>(RunContext&)>;
