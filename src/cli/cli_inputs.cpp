@@ -15,9 +15,11 @@ std::vector<std::string> resolve_cli_inputs(CliOptions& options, Reporter& repor
   const bool images = s.input_mode == InputMode::images;
   std::vector<std::string> named;
   std::vector<std::string> empty_folders;
-  for (const std::string& input : s.video_paths) {
+  // The list is made as the window makes it, from the paths' text.
+  for (const std::filesystem::path& path : s.video_paths) {
+    const std::string input = path_text(path);
     std::error_code ec;
-    if (!std::filesystem::is_directory(path_from_text(input), ec)) {
+    if (!std::filesystem::is_directory(path, ec)) {
       named.push_back(input);
       continue;
     }
@@ -30,14 +32,15 @@ std::vector<std::string> resolve_cli_inputs(CliOptions& options, Reporter& repor
   std::vector<std::string> list;
   if (images) append_image_paths(list, named);
   else append_media_paths(list, named);
-  s.video_paths = std::move(list);
+  s.video_paths.clear();
+  for (const std::string& input : list) s.video_paths.push_back(path_from_text(input));
 
-  if (options.crop && !s.video_paths.empty()) {
+  if (options.crop && !list.empty()) {
     // One manual crop for every input, or for the whole sequence.
     if (images) {
-      s.manual_crop_settings[_manual_crop_key_for_images(s.video_paths)] = *options.crop;
+      s.manual_crop_settings[_manual_crop_key_for_images(list)] = *options.crop;
     } else {
-      for (const auto& input : s.video_paths) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *options.crop;
+      for (const auto& input : list) s.manual_crop_settings[_manual_crop_key_for_media(input)] = *options.crop;
     }
   }
   return empty_folders;

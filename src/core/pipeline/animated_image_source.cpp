@@ -57,11 +57,11 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_co
   return default_fps;
 }
 
-AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::string path)
+AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::filesystem::path path)
     : IndexedFrameSource(reporter, animation_rules()), path_(std::move(path)) {}
 
 AnimatedImageReader& AnimatedImageSource::reader() {
-  if (!reader_) reader_ = open_animated_image(path_from_text(path_));
+  if (!reader_) reader_ = open_animated_image(path_);
   return *reader_;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <filesystem>
 #include <string>
 
 #include "core/imaging/animated_image_reader.h"
@@ -20,7 +21,7 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_co
 
 class AnimatedImageSource : public IndexedFrameSource {
  public:
-  AnimatedImageSource(Reporter& reporter, std::string path);
+  AnimatedImageSource(Reporter& reporter, std::filesystem::path path);
 
   // Throws ImageReadError when the file cannot be read.
   bool open() override;
@@ -47,7 +48,7 @@ class AnimatedImageSource : public IndexedFrameSource {
   // Opened on first use, by extraction or by sampling.
   AnimatedImageReader& reader();
 
-  std::string path_;
+  std::filesystem::path path_;
   std::unique_ptr<AnimatedImageReader> reader_;
   long long frame_count_ = 0;
   double fps_ = DEFAULT_ANIMATION_INPUT_FPS;

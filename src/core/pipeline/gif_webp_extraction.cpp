@@ -6,7 +6,7 @@
 
 namespace vistrel {
 
-std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::string& path,
+std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::filesystem::path& path,
                                                           const std::string& video_base_name,
                                                           DuplicateContext* duplicates,
                                                           const std::optional<CropInfo>& crop, bool manual_crop) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 
 #include "core/records/crop_info.h"
@@ -17,7 +18,7 @@ struct RunContext;
 // Writes into the context's `final_output_path`. With `manual_crop` the given
 // crop is the user's and is announced; otherwise letterbox detection runs when
 // the option is on. Nothing when the file cannot be used.
-std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::string& path,
+std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::filesystem::path& path,
                                                           const std::string& video_base_name,
                                                           DuplicateContext* duplicates,
                                                           const std::optional<CropInfo>& crop, bool manual_crop);

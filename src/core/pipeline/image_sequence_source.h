@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace vistrel {
 class ImageSequenceSource : public IndexedFrameSource {
  public:
   // `images` in the order they become frames (natural order).
-  ImageSequenceSource(Reporter& reporter, std::vector<std::string> images);
+  ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images);
 
   bool open() override { return true; }
   long long frame_count() const override { return static_cast<long long>(images_.size()); }
@@ -34,7 +35,7 @@ class ImageSequenceSource : public IndexedFrameSource {
   std::string file_name(long long index) const;
   void report_load_error(long long index, const std::string& error);
 
-  std::vector<std::string> images_;
+  std::vector<std::filesystem::path> images_;
   std::optional<cv::Size> expected_size_;
 };
 

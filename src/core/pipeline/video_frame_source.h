@@ -3,6 +3,7 @@
 // a run of failed reads tolerated, and the final frame found by seeking back.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include <opencv2/videoio.hpp>
@@ -19,7 +20,7 @@ inline constexpr int PROGRESS_LOG_EVERY_FRAMES = 1000;
 
 class VideoFrameSource : public FrameSource, public FrameSampler {
  public:
-  VideoFrameSource(Reporter& reporter, std::string path);
+  VideoFrameSource(Reporter& reporter, std::filesystem::path path);
 
   bool open() override;
   long long frame_count() const override { return frame_count_; }
@@ -44,7 +45,7 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
   std::optional<cv::Mat> sample(int index) override;
 
  private:
-  std::string path_;
+  std::filesystem::path path_;
   cv::VideoCapture capture_;  // released with the source, whatever happened
   double fps_ = 0;
   long long frame_count_ = 0;
