@@ -42,6 +42,7 @@ constexpr int SAMPLED_PALETTE_SPEED = 7;
 // their gradients need: at half strength they come out smaller, the fitting
 // then keeps a larger scale at fewer colours, and the kept file looks worse.
 constexpr float SAMPLED_DITHERING_LEVEL = 0.5f;
+constexpr float FULL_DITHERING_LEVEL = 1.0f;
 
 bool has_many_colours(const cv::Mat& rgba) {
   thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
@@ -118,6 +119,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   }
   const LiqImage image = liq_image_of(attr.get(), rgba);
   const LiqResult result = palette_for(attr.get(), image.get());
+  liq_set_dithering_level(result.get(), FULL_DITHERING_LEVEL);
   frame.indices.resize(rgba.total());
   if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(), frame.indices.size()) != LIQ_OK)
     throw QuantizeError("remapping failed");
