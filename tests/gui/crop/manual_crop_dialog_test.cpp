@@ -222,8 +222,7 @@ class ManualCropDialogTest : public QObject {
         QVERIFY(d.w().selection_label->text().isEmpty());
         const QRect canvas = d.w().canvas->geometry();
         QVERIFY(d.loaded());
-        auto* label = dynamic_cast<SeparatedTextLabel*>(d.w().selection_label.data());
-        QVERIFY(label);
+        QLabel* label = d.w().selection_label;
         QCOMPARE(label->font().pointSize(), fonts.small.pointSize());
         auto in_dialog = [&](QWidget* widget) { return QRect(widget->mapTo(d.dialog, QPoint(0, 0)), widget->size()); };
         const QRect ratio = in_dialog(d.w().ratio_combo);
@@ -239,7 +238,9 @@ class ManualCropDialogTest : public QObject {
 
         const QStringList sizes = {QString::fromUtf8(language == "en" ? "Selection: 1920 x 1080px" : "選択: 1920 x 1080px"),
                                    QString::fromUtf8(language == "en" ? "Source: 1920 x 1080px" : "元画像: 1920 x 1080px")};
-        const QStringList lines = label->lines();
+        auto* separated = dynamic_cast<SeparatedTextLabel*>(label);
+        QVERIFY2(separated, qPrintable(where + ": a label that may break inside a value"));
+        const QStringList lines = separated->lines();
         QVERIFY2(lines == QStringList({sizes[0] + " /", sizes[1]}), qPrintable(where + ": " + lines.join(" | ")));
         settle();
         QCOMPARE(d.w().canvas->geometry(), canvas);

@@ -121,13 +121,12 @@ class OutputResultPaneTest : public QObject {
       const auto& w = t.result();
       // Frames of 1.2 s in all: the line ends in a value with a space inside.
       show_result(t, write_file(t, "a_clip_with_a_longer_name.gif", gif_bytes(12, 640, 480, 10)), 0);
-      auto* info = dynamic_cast<SeparatedTextLabel*>(w.output_result_info_label.data());
-      QVERIFY(info);
+      QLabel* info = w.output_result_info_label;
       const QStringList values = info->text().split(" / ");
       QCOMPARE(values.last(), language == "en" ? QString("1.2 s") : QString::fromUtf8("1.2秒"));
       QPushButton* open = w.output_result_open_button;
       const int eight_characters = std::max(open->minimumWidth(), open->sizeHint().width());
-      for (const QSize size : {QSize(1100, 820), QSize(1200, 900), QSize(1900, 1040)}) {
+      for (const QSize size : {QSize(1900, 1040), QSize(1200, 900), QSize(1100, 820)}) {
         t.window->resize(size);
         QTRY_COMPARE(t.window->size(), size);
         t.window->layout()->activate();
@@ -137,13 +136,15 @@ class OutputResultPaneTest : public QObject {
         const QRect canvas = w.output_result_canvas->geometry();
         QVERIFY2(info->geometry().left() == canvas.left() && open->geometry().right() == canvas.right(), qPrintable(where));
         QVERIFY2(open->geometry().left() - info->geometry().right() <= 8, qPrintable(where));
+        auto* separated = dynamic_cast<SeparatedTextLabel*>(info);
+        QVERIFY2(separated, qPrintable(where + ": a label that may break inside a value"));
         QStringList shown;
-        for (QString line : info->lines()) {
+        for (QString line : separated->lines()) {
           QVERIFY2(info->fontMetrics().horizontalAdvance(line) <= info->contentsRect().width(), qPrintable(where));
           if (line.endsWith(" /")) line.chop(2);
           shown << line.split(" / ");
         }
-        QVERIFY2(shown == values, qPrintable(where + ": " + info->lines().join(" | ")));
+        QVERIFY2(shown == values, qPrintable(where + ": " + separated->lines().join(" | ")));
       }
     }
   }
