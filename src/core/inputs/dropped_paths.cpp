@@ -29,6 +29,45 @@ std::string trim_unicode(const std::string& text) {
 
 std::string folder_of(const std::string& path) { return path_text(path_from_text(path).parent_path()); }
 
+struct LoggedText {
+  std::string_view key;
+  std::string_view japanese;
+};
+
+// The lines that say where the paths came from, per origin.
+struct OriginTexts {
+  LoggedText added;  // {count}
+  LoggedText none;
+};
+
+constexpr OriginTexts DROP_TEXTS{
+    {"log.drag_drop_added", "ドラッグアンドドロップで{count}個のファイルを追加しました"},
+    {"log.drag_drop_none", "ドラッグ&ドロップデータから有効なファイルを取得できませんでした。"},
+};
+constexpr OriginTexts COMMAND_LINE_TEXTS{
+    {"log.command_line_added", "コマンドラインから{count}個のファイルを追加しました"},
+    {"log.command_line_none", "コマンドラインに有効なファイルがありませんでした。"},
+};
+
+// A drop reports missing paths by count, as the user saw what was dropped; a
+// command line names every path it leaves out.
+void log_skipped_paths(const DroppedPaths& dropped, AddedPathsOrigin origin, Reporter& reporter) {
+  if (origin == AddedPathsOrigin::drop) {
+    if (!dropped.missing.empty())
+      reporter.log_message("log.drag_drop_missing_paths",
+                           "警告: ドラッグ&ドロップ内に存在しないパスが {count} 件ありました。",
+                           {{"count", dropped.missing.size()}});
+    return;
+  }
+  for (const std::string& path : dropped.missing)
+    reporter.log_message("log.command_line_missing_path", "警告: 存在しないためスキップしました: {path}",
+                         {{"path", path}});
+  for (const std::string& path : dropped.unsupported)
+    reporter.log_message("log.command_line_unsupported_path",
+                         "警告: 対応している動画・アニメーション・画像ではないためスキップしました: {path}",
+                         {{"path", path}});
+}
+
 }  // namespace
 
 SupportedFiles _collect_supported_files_from_folder(const std::string& folder, Reporter& reporter) {
@@ -84,18 +123,16 @@ DroppedPaths sort_dropped_paths(const std::vector<std::string>& paths, Reporter&
   return sorted;
 }
 
-void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter, const DropTargets& targets) {
+void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter, const DropTargets& targets,
+                       AddedPathsOrigin origin) {
+  const OriginTexts& texts = origin == AddedPathsOrigin::command_line ? COMMAND_LINE_TEXTS : DROP_TEXTS;
   try {
     if (paths.empty()) {
-      reporter.log_message("log.drag_drop_none", "ドラッグ&ドロップデータから有効なファイルを取得できませんでした。");
+      reporter.log_message(texts.none.key, texts.none.japanese);
       return;
     }
     const DroppedPaths dropped = sort_dropped_paths(paths, reporter);
-    if (!dropped.missing.empty()) {
-      reporter.log_message("log.drag_drop_missing_paths",
-                           "警告: ドラッグ&ドロップ内に存在しないパスが {count} 件ありました。",
-                           {{"count", dropped.missing.size()}});
-    }
+    log_skipped_paths(dropped, origin, reporter);
     if (!dropped.media.empty() && !dropped.images.empty()) {
       reporter.log_message("log.drag_drop_mixed",
                            "動画・アニメーションファイルと画像ファイルは混在できません。先にリストをクリアしてください。");
@@ -104,8 +141,7 @@ void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter
     const auto add = [&](const std::vector<std::string>& files, const auto& add_to_list, const auto& set_dir) {
       const int added = add_to_list(files);
       set_dir(folder_of(files.front()));
-      reporter.log_message("log.drag_drop_added", "ドラッグアンドドロップで{count}個のファイルを追加しました",
-                           {{"count", added}});
+      reporter.log_message(texts.added.key, texts.added.japanese, {{"count", added}});
     };
     if (!dropped.media.empty()) return add(dropped.media, targets.add_videos_to_list, targets.set_last_video_dir);
     if (!dropped.images.empty()) return add(dropped.images, targets.add_images_to_list, targets.set_last_image_dir);
@@ -117,7 +153,7 @@ void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter
           "WebM, MPEG, MPG, M4V, TS, 3GP, OGV, GIF, WebP, JPG, PNG");
       return;
     }
-    reporter.log_message("log.drag_drop_none", "ドラッグ&ドロップデータから有効なファイルを取得できませんでした。");
+    reporter.log_message(texts.none.key, texts.none.japanese);
   } catch (const std::exception& error) {
     reporter.log_message("log.drag_drop_unexpected_error",
                          "エラー: ドラッグ&ドロップ処理中に予期しない問題が発生しました - {error}", {{"error", error.what()}});

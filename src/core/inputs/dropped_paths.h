@@ -41,8 +41,14 @@ struct DropTargets {
   std::function<void(const std::string& folder)> set_last_image_dir;
 };
 
+// Where the paths come from. The log names it, so that files given when the
+// program was started are not taken for a drop; a command line also names
+// each path it skips, since nobody saw what was given.
+enum class AddedPathsOrigin { drop, command_line };
+
 // Adds the dropped paths through `targets` and logs the outcome; videos and
 // images dropped together add nothing. Unexpected failures are logged, never raised.
-void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter, const DropTargets& targets);
+void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter, const DropTargets& targets,
+                       AddedPathsOrigin origin = AddedPathsOrigin::drop);
 
 }  // namespace vistrel

@@ -1,5 +1,6 @@
 // The files the window is started with (`vistrel FILE...`, and "Open with" in
-// a file manager): they go into the input list as a drop of them would.
+// a file manager): they go into the input list as a drop of them would, and
+// the log says they came from the command line.
 #pragma once
 
 #include <QStringList>

@@ -138,7 +138,9 @@ void VideoFrameExtractor::center_window() {
   root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
 }
 
-void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) { drag_and_drop_->add_paths(paths); }
+void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) {
+  drag_and_drop_->add_paths(paths, AddedPathsOrigin::command_line);
+}
 
 std::vector<QWidget*> VideoFrameExtractor::controls_usable_during_run() const {
   std::vector<QWidget*> usable = input_controls_->controls_usable_during_run();

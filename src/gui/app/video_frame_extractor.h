@@ -46,7 +46,8 @@ class VideoFrameExtractor : public QObject {
   ~VideoFrameExtractor() override;
 
   // Adds files to the input list under the rules of a drop: the files the
-  // program is started with.
+  // program is started with. The log says they came from the command line
+  // and names the paths left out.
   void open_files(const std::vector<std::string>& paths);
 
  protected:

@@ -15,6 +15,8 @@
 #include "gui/widgets/layout_parts.h"
 #include "gui/widgets/modal.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/separated_text_label.h"
+#include "gui/widgets/wrapping_row.h"
 
 namespace vistrel::gui {
 
@@ -89,7 +91,9 @@ void ManualCropDialog::build() {
   auto* right = new QWidget(this);
   auto* right_column = layout::vbox(right, 0);
   right_column->setContentsMargins(0, 10, 10, 10);
-  auto* controls = layout::hbox(nullptr);
+  auto* control_row = new WrappingRow(right, 12, 4);
+  auto* control_part = new QWidget(control_row);
+  auto* controls = layout::hbox(control_part);
   auto* source = new QComboBox(right);
   source->setObjectName("crop_source_combo");
   layout::set_width_in_chars(source, 14);
@@ -105,18 +109,25 @@ void ManualCropDialog::build() {
   ratio->setObjectName("crop_ratio_combo");
   for (const auto& choice : CROP_RATIO_CHOICES) ratio->addItem(qt_text(crop_ratio_label(choice, tr)));
   layout::set_width_in_chars(ratio, 8);
-  auto* selection = layout::label(right, QString(), "crop_selection_label");
+  // The selection text ends the control row, or goes under it where the
+  // dialog is too narrow. Its room is that of the widest text (pictures up to
+  // 9999 px), on two lines that break between the selection and the source,
+  // never inside a size; so the canvas below stays in place while it changes.
+  auto* selection = new SeparatedTextLabel(right);
+  selection->setObjectName("crop_selection_label");
   selection->setFont(fonts_.small);
-  // At the smallest width the text takes two lines rather than being cut.
-  selection->setWordWrap(true);
+  const cv::Size widest_picture(9999, 9999);
+  selection->reserve_room_for(
+      qt_text(crop_selection_size_text(widest_picture, full_image_selection(widest_picture), tr)));
   controls->addWidget(layout::label(right, text_of(tr, "label.crop_preview_source", "プレビュー元:")));
   controls->addWidget(source);
   controls->addWidget(number_caption);
   controls->addWidget(spin);
   controls->addWidget(layout::label(right, text_of(tr, "label.crop_aspect_ratio", "比率:")));
   controls->addWidget(ratio);
-  controls->addStretch(1);
-  right_column->addLayout(controls);
+  selection->setParent(control_row);
+  control_row->set_parts(control_part, selection);
+  right_column->addWidget(control_row);
   right_column->addSpacing(6);
 
   auto* canvas = new CropCanvas(editor_, right);
@@ -125,9 +136,7 @@ void ManualCropDialog::build() {
 
   right_column->addSpacing(10);
   auto* buttons = layout::hbox(nullptr);
-  // The selection text sits left of the buttons: the control row has no
-  // room for it at the dialog's smallest width.
-  buttons->addWidget(selection, 1);
+  buttons->addStretch(1);
   auto make_button = [&](std::string_view key, std::string_view japanese, const char* name) {
     auto* b = layout::button(right, text_of(tr, key, japanese), 0, name);
     // Return belongs to the number box; no button is the dialog's default.

@@ -3,7 +3,6 @@
 #include <QUrl>
 
 #include "core/inputs/drop_data.h"
-#include "core/inputs/dropped_paths.h"
 #include "core/platform/paths.h"
 #include "gui/inputs/input_drop_zone.h"
 #include "gui/widgets/layout_helpers.h"
@@ -73,7 +72,7 @@ void DragAndDrop::on_drop(const QMimeData* data) {
   set_list_background(Qt::white);
 }
 
-void DragAndDrop::add_paths(const std::vector<std::string>& paths) {
+void DragAndDrop::add_paths(const std::vector<std::string>& paths, AddedPathsOrigin origin) {
   if (!inputs_.accepts_changes()) {
     reporter_.log_message("log.processing_input_locked", "処理中は入力リストを変更できません。");
     return;
@@ -85,7 +84,7 @@ void DragAndDrop::add_paths(const std::vector<std::string>& paths) {
       [this](const std::string& folder) { inputs_.set_last_video_dir(path_from_text(folder)); },
       [this](const std::string& folder) { inputs_.set_last_image_dir(path_from_text(folder)); },
   };
-  add_dropped_paths(paths, reporter_, targets);
+  add_dropped_paths(paths, reporter_, targets, origin);
 }
 
 }  // namespace vistrel::gui

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/dispatch/reporter.h"
+#include "core/inputs/dropped_paths.h"
 #include "core/text/tr.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/inputs/input_list_model.h"
@@ -32,7 +33,7 @@ class DragAndDrop {
   // Adds `paths` under the rules of a drop (folders expanded, media and images
   // sorted, the input mode chosen, the outcome logged); refused during a run.
   // Drops and the files the program is started with both come through here.
-  void add_paths(const std::vector<std::string>& paths);
+  void add_paths(const std::vector<std::string>& paths, AddedPathsOrigin origin = AddedPathsOrigin::drop);
 
   // The paths a drop carries: local files of a URI list, else the text form
   // with braces and quotes.

@@ -8,6 +8,7 @@
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/layout_parts.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/separated_text_label.h"
 
 namespace vistrel::gui {
 
@@ -57,14 +58,17 @@ QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
   w.output_result_seek_scale = seek;
   w.output_result_frame_label = position;
 
-  auto* info = layout::label(group, text_of(tr, "label.output_result_empty", "処理完了後に出力結果を表示します。"),
-                             "output_result_info_label");
+  // The information line takes the width the button leaves, at every size,
+  // and breaks only between its values.
+  auto* info = new SeparatedTextLabel(group);
+  info->setObjectName("output_result_info_label");
+  info->setText(text_of(tr, "label.output_result_empty", "処理完了後に出力結果を表示します。"));
   info->setFont(fonts_.small);
-  info->setWordWrap(true);
-  info->setMaximumWidth(360);
   grid->addWidget(info, 2, 0);
   auto* open = layout::button(group, text_of(tr, "button.open_output_result_folder", "開く"), 8,
                               "output_result_open_button");
+  // Eight characters wide, never more: the extra width is the text's.
+  open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
   open->setEnabled(false);
   QObject::connect(open, &QPushButton::clicked, group, [this] { open_output_result_folder(); });
   grid->addWidget(open, 2, 1);

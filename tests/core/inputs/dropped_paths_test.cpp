@@ -110,6 +110,21 @@ TEST_F(DroppedPathsTest, UnsupportedAndOnlyMissing) {
   EXPECT_EQ(nothing.log_keys(), Paths{"log.drag_drop_none"});
 }
 
+TEST_F(DroppedPathsTest, ACommandLineNamesWhatItSkipsAndSaysWhereTheFilesCameFrom) {
+  const std::string missing = (dir.path() / "missing.mp4").string();
+  const std::string notes = make("notes.txt");
+  const std::string clip = make("a.mp4");
+  add_dropped_paths({missing, notes, clip}, reporter, list.targets(), AddedPathsOrigin::command_line);
+  EXPECT_EQ(list.videos, Paths{clip});
+  EXPECT_EQ(reporter.log_lines(), (Paths{"Warning: Skipped, it does not exist: " + missing,
+                                         "Warning: Skipped, not a supported video, animation, or image: " + notes,
+                                         "Added 1 file(s) from the command line."}));
+
+  RecordingReporter only_missing;
+  add_dropped_paths({missing}, only_missing, list.targets(), AddedPathsOrigin::command_line);
+  EXPECT_EQ(only_missing.log_keys(), (Paths{"log.command_line_missing_path", "log.command_line_none"}));
+}
+
 TEST_F(DroppedPathsTest, AFailingListIsLoggedNotRaised) {
   DropTargets targets = list.targets();
   targets.add_videos_to_list = [](const Paths&) -> int { throw std::runtime_error("list broke"); };

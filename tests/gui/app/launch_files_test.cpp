@@ -1,6 +1,6 @@
 // The window started with files on its command line (`vistrel FILE...`, "Open
-// with" in a file manager): they reach the input list and the log as a drop
-// of the same files would.
+// with" in a file manager): they reach the input list as a drop of the same
+// files would; the log says where they came from.
 #include <QDir>
 #include <QTest>
 #include <optional>
@@ -18,38 +18,53 @@ class LaunchFilesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  void argumentsAreAddedAsADropWouldBe() {
+  // The log says the files came from the command line, and names every path
+  // it skipped ({dir} stands for the temporary folder).
+  void argumentsAreAddedAsADropWouldBeAndAnnouncedAsTheCommandLines() {
     struct Case {
       const char* name;
+      std::string language;
       std::vector<std::string> arguments;  // relative to the temporary folder, which is the current folder
       Paths expected_list;                 // the same
       std::optional<InputMode> expected_mode;
       QString expected_log;
     };
     const std::vector<Case> cases = {
-        {"two videos and an image are refused together", {"a.mp4", "b.mkv", "still.png"}, {}, std::nullopt,
+        {"two videos and an image are refused together", "en", {"a.mp4", "b.mkv", "still.png"}, {}, std::nullopt,
          "Cannot mix video/animation files and image files. Clear the list first.\n"},
-        {"videos in the given order; missing and other files left out",
-         {"b.mkv", "notes.txt", "gone.mov", "a.mp4"}, {"b.mkv", "a.mp4"}, InputMode::media,
-         "Skipped 1 missing path(s) from drag and drop.\nAdded 2 video file(s)\nAdded 2 file(s) from drag and drop.\n"},
-        {"a folder of images becomes one sequence in natural order", {"frames"}, {"frames/f2.png", "frames/f10.png"},
-         InputMode::images,
+        {"videos in the given order; missing and other files left out and named", "en",
+         {"b.mkv", "notes.txt", "gone.mov", "a.mp4", "empty"}, {"b.mkv", "a.mp4"}, InputMode::media,
+         "Warning: Skipped, it does not exist: {dir}/gone.mov\n"
+         "Warning: Skipped, not a supported video, animation, or image: {dir}/notes.txt\n"
+         "Warning: Skipped, not a supported video, animation, or image: {dir}/empty\n"
+         "Added 2 video file(s)\nAdded 2 file(s) from the command line.\n"},
+        {"the same in Japanese", "ja", {"b.mkv", "notes.txt", "gone.mov", "a.mp4"}, {"b.mkv", "a.mp4"},
+         InputMode::media,
+         QString::fromUtf8("警告: 存在しないためスキップしました: {dir}/gone.mov\n"
+                           "警告: 対応している動画・アニメーション・画像ではないためスキップしました: {dir}/notes.txt\n"
+                           "2個の動画ファイルを追加しました\nコマンドラインから2個のファイルを追加しました\n")},
+        {"a folder of images becomes one sequence in natural order", "en", {"frames"},
+         {"frames/f2.png", "frames/f10.png"}, InputMode::images,
          "Added 2 image file(s)\nImage sequence input supports GIF or WebP output only; switched to GIF.\n"
-         "Added 2 file(s) from drag and drop.\n"},
-        {"only unsupported files", {"notes.txt"}, {}, std::nullopt,
+         "Added 2 file(s) from the command line.\n"},
+        {"only unsupported files", "en", {"notes.txt"}, {}, std::nullopt,
+         "Warning: Skipped, not a supported video, animation, or image: {dir}/notes.txt\n"
          "Only video, animation, or image files are allowed.\n"},
-        {"no files: nothing happens", {}, {}, std::nullopt, ""},
+        {"only a missing file", "en", {"gone.mov"}, {}, std::nullopt,
+         "Warning: Skipped, it does not exist: {dir}/gone.mov\nNo valid files were given on the command line.\n"},
+        {"no files: nothing happens", "en", {}, {}, std::nullopt, ""},
     };
     for (const Case& c : cases) {
-      AppUnderTest t;
+      AppUnderTest t("", c.language);
       for (const char* name : {"a.mp4", "b.mkv", "still.png", "notes.txt", "frames/f10.png", "frames/f2.png"})
         t.file(name);
+      std::filesystem::create_directories(t.path("empty"));
       const QString previous = QDir::currentPath();
       QDir::setCurrent(QString::fromStdString(t.path("")));
       QStringList arguments{"vistrel"};
       for (const std::string& argument : c.arguments) arguments << QString::fromStdString(argument);
       // An information box answers files of no supported kind, as for a drop.
-      if (c.expected_log.startsWith("Only")) testing::on_next_modal([](QWidget* box) { box->close(); });
+      if (c.expected_log.contains("Only")) testing::on_next_modal([](QWidget* box) { box->close(); });
       open_launch_files(t->app(), arguments);
       QDir::setCurrent(previous);
 
@@ -57,7 +72,9 @@ class LaunchFilesTest : public QObject {
       for (const std::string& name : c.expected_list) expected.push_back(t.path(name));
       QVERIFY2(t->input_list().video_paths() == expected, c.name);
       QVERIFY2(t->input_list().input_mode() == c.expected_mode, c.name);
-      QCOMPARE(t.log(), c.expected_log);
+      QString expected_log = c.expected_log;
+      expected_log.replace("{dir}/", QString::fromStdString(t.path("")));
+      QCOMPARE(t.log(), expected_log);
       QCOMPARE(t.files().video_listbox->count(), static_cast<int>(expected.size()));
     }
   }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 #include "gui/crop/crop_canvas.h"
 #include "gui/crop/manual_crop_dialog.h"
 #include "gui/gui_test_registry.h"
+#include "gui/widgets/separated_text_label.h"
 #include "support/animation_files.h"
 #include "support/synthetic_video.h"
 
@@ -36,10 +38,12 @@ void mouse(QWidget* canvas, QEvent::Type type, CropPoint at, Qt::MouseButtons he
 }
 
 struct Dialog {
+  // The dialog keeps using the fonts it was given.
+  FontSet fonts;
   QPointer<ManualCropDialog> dialog;
-  explicit Dialog(AppUnderTest& t) {
-    dialog = new ManualCropDialog(t->input_list()._manual_crop_items(), t->input_list(), t->translator(),
-                                  FontSet{}, t.window);
+  explicit Dialog(AppUnderTest& t, FontSet given_fonts = {}) : fonts(std::move(given_fonts)) {
+    dialog = new ManualCropDialog(t->input_list()._manual_crop_items(), t->input_list(), t->translator(), fonts,
+                                  t.window);
     dialog->show();
     errors = std::make_shared<QStringList>();
     dialog->show_error = [errors = errors](const QString&, const QString& body) { errors->append(body); };
@@ -186,6 +190,67 @@ class ManualCropDialogTest : public QObject {
     QCOMPARE(_get_manual_crop_for_key(t->input_list().manual_crop_settings(), crop_key(video)),
              std::optional(CropInfo{0.5, 0, 0.5, 0}));
     QVERIFY(d.errors->isEmpty());
+  }
+
+  // The selection text ends the control row (or goes under it in a narrow
+  // dialog), in the small font, on two lines that break between the
+  // selection and the source, never inside a size; the canvas stays where it
+  // is while the text changes.
+  void theSelectionTextEndsTheControlRowAndTheCanvasStaysPut() {
+    for (const std::string language : {"en", "ja"}) {
+      AppUnderTest t("", language);
+      const std::string video = t.path("clip.avi");
+      vistrel::testing::write_video(video, {.frames = 2, .size = {1920, 1080}});
+      t->input_list().add_media_paths({video});
+      FontSet fonts;
+      fonts.small.setPointSize(fonts.default_font.pointSize() - 2);
+      for (const QSize size : {QSize(ManualCropDialog::MIN_WIDTH, ManualCropDialog::MIN_HEIGHT),
+                               QSize(ManualCropDialog::START_WIDTH, ManualCropDialog::START_HEIGHT)}) {
+        Dialog d(t, fonts);
+        const QString where = QString("%1 at %2x%3").arg(QString::fromStdString(language)).arg(size.width()).arg(size.height());
+        // Lays the dialog out, including the rows that rearrange themselves for their width.
+        const auto settle = [&] {
+          for (int pass = 0; pass < 3; ++pass) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            d.dialog->layout()->activate();
+          }
+        };
+        d.dialog->resize(size);
+        settle();
+        QCOMPARE(d.dialog->size(), size);
+        // Before the preview is read the text is empty; its room is kept.
+        QVERIFY(d.w().selection_label->text().isEmpty());
+        const QRect canvas = d.w().canvas->geometry();
+        QVERIFY(d.loaded());
+        QLabel* label = d.w().selection_label;
+        QCOMPARE(label->font().pointSize(), fonts.small.pointSize());
+        auto in_dialog = [&](QWidget* widget) { return QRect(widget->mapTo(d.dialog, QPoint(0, 0)), widget->size()); };
+        const QRect ratio = in_dialog(d.w().ratio_combo);
+        const QRect text = in_dialog(label);
+        // Beside the ratio box where the row has room, else under the row's start.
+        const bool beside = text.left() > ratio.right() && ratio.top() <= text.center().y() &&
+                            text.center().y() <= ratio.bottom();
+        const bool under = text.top() > ratio.bottom() && text.left() == in_dialog(d.w().canvas).left();
+        QVERIFY2(beside || under, qPrintable(where));
+        QVERIFY2(beside || size.width() < ManualCropDialog::START_WIDTH, qPrintable(where));
+        QVERIFY2(text.right() <= in_dialog(d.w().canvas).right(), qPrintable(where));
+        QVERIFY2(text.bottom() < in_dialog(d.w().canvas).top(), qPrintable(where));
+
+        const QStringList sizes = {QString::fromUtf8(language == "en" ? "Selection: 1920 x 1080px" : "選択: 1920 x 1080px"),
+                                   QString::fromUtf8(language == "en" ? "Source: 1920 x 1080px" : "元画像: 1920 x 1080px")};
+        auto* separated = dynamic_cast<SeparatedTextLabel*>(label);
+        QVERIFY2(separated, qPrintable(where + ": a label that may break inside a value"));
+        const QStringList lines = separated->lines();
+        QVERIFY2(lines == QStringList({sizes[0] + " /", sizes[1]}), qPrintable(where + ": " + lines.join(" | ")));
+        settle();
+        QCOMPARE(d.w().canvas->geometry(), canvas);
+        // A drawn selection changes the text, not the canvas.
+        d.drag({0, 0}, {1000, 700});  // the nw handle
+        QVERIFY(label->text().startsWith(language == "en" ? "Selection: 920 x 380px" : QString::fromUtf8("選択: 920 x 380px")));
+        settle();
+        QCOMPARE(d.w().canvas->geometry(), canvas);
+      }
+    }
   }
 
   void applyApplyAllClearAndClearAll() {

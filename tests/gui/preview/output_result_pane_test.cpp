@@ -2,6 +2,8 @@
 // fitted over the checkerboard, and animations played, paused and sought.
 #include <QApplication>
 #include <QDialog>
+#include <QLayout>
+#include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
@@ -12,6 +14,7 @@
 #include "core/preview/output_result_inspection.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
+#include "gui/widgets/separated_text_label.h"
 #include "support/animation_files.h"
 #include "support/synthetic_video.h"
 
@@ -106,6 +109,44 @@ class OutputResultPaneTest : public QObject {
     // A file that disappeared changes nothing.
     show_result(t, t.dir->path() / "gone.jpg", 1);
     QCOMPARE(t->output_result_pane().current_path(), still.string());
+  }
+
+  // The open button stays eight characters wide and the information text
+  // takes the rest of its row, from the smallest window to a wide one; the
+  // text breaks only between its values ("1.2 s" stays whole).
+  void theInformationTextTakesTheRowsWidthAndKeepsItsValuesWhole() {
+    for (const std::string language : {"en", "ja"}) {
+      AppUnderTest t("", language);
+      show(t);
+      const auto& w = t.result();
+      // Frames of 1.2 s in all: the line ends in a value with a space inside.
+      show_result(t, write_file(t, "a_clip_with_a_longer_name.gif", gif_bytes(12, 640, 480, 10)), 0);
+      QLabel* info = w.output_result_info_label;
+      const QStringList values = info->text().split(" / ");
+      QCOMPARE(values.last(), language == "en" ? QString("1.2 s") : QString::fromUtf8("1.2秒"));
+      QPushButton* open = w.output_result_open_button;
+      const int eight_characters = std::max(open->minimumWidth(), open->sizeHint().width());
+      for (const QSize size : {QSize(1900, 1040), QSize(1200, 900), QSize(1100, 820)}) {
+        t.window->resize(size);
+        QTRY_COMPARE(t.window->size(), size);
+        t.window->layout()->activate();
+        const QString where = QString("%1 at %2x%3").arg(QString::fromStdString(language)).arg(size.width()).arg(size.height());
+        QVERIFY2(open->width() == eight_characters, qPrintable(where + QString(": open button %1 px").arg(open->width())));
+        // Text and button fill the canvas's width between them.
+        const QRect canvas = w.output_result_canvas->geometry();
+        QVERIFY2(info->geometry().left() == canvas.left() && open->geometry().right() == canvas.right(), qPrintable(where));
+        QVERIFY2(open->geometry().left() - info->geometry().right() <= 8, qPrintable(where));
+        auto* separated = dynamic_cast<SeparatedTextLabel*>(info);
+        QVERIFY2(separated, qPrintable(where + ": a label that may break inside a value"));
+        QStringList shown;
+        for (QString line : separated->lines()) {
+          QVERIFY2(info->fontMetrics().horizontalAdvance(line) <= info->contentsRect().width(), qPrintable(where));
+          if (line.endsWith(" /")) line.chop(2);
+          shown << line.split(" / ");
+        }
+        QVERIFY2(shown == values, qPrintable(where + ": " + separated->lines().join(" | ")));
+      }
+    }
   }
 
   void aFileThatCannotBeShownSaysSo() {
