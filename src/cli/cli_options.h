@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records/crop_info.h"
+#include "core/records/input_range.h"
 #include "core/records/processing_settings.h"
 #include "core/text/language.h"
 
@@ -14,6 +15,13 @@ namespace vistrel::cli {
 struct CliOptions {
   ProcessingSettings settings;  // inputs as named, output folder and every option of the run, resolved
   std::optional<CropInfo> crop;  // --crop, assigned once the inputs are resolved
+  std::optional<InputRange> range;  // --start, --end, --duration, likewise
+  // Those three as typed: what they mean depends on --images, which may follow them.
+  struct RangeTexts {
+    std::optional<std::string> start;
+    std::optional<std::string> end;
+    std::optional<std::string> duration;
+  } range_texts;
   std::optional<Language> language;
   bool json = false;
   bool quiet = false;

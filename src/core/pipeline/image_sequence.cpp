@@ -14,6 +14,7 @@
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
 #include "core/text/strings.h"
+#include "core/trim/range_assignments.h"
 
 namespace fs = std::filesystem;
 
@@ -108,7 +109,8 @@ std::string image_sequence_record_key(const std::vector<std::string>& naturally_
 
 std::optional<InputMetadata> _prepare_image_sequence_frames(RunContext& context,
                                                             const std::vector<std::string>& naturally_sorted_images) {
-  ImageSequenceSource source(context.reporter, naturally_sorted_images);
+  ImageSequenceSource source(context.reporter, naturally_sorted_images,
+                             range_for_images(context.settings.input_ranges, naturally_sorted_images));
   ExtractionParams params;
   params.crop.manual = _get_manual_crop_for_images(context.settings.manual_crop_settings, naturally_sorted_images);
   params.crop.detect_letterbox = context.settings.auto_crop_letterbox;

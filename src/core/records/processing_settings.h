@@ -10,6 +10,7 @@
 
 #include "core/records/crop_info.h"
 #include "core/records/input_mode.h"
+#include "core/records/input_range.h"
 #include "core/records/site_constraints.h"
 
 namespace vistrel {
@@ -30,6 +31,7 @@ struct ProcessingSettings {
   std::vector<std::string> video_paths;
   std::string output_folder;
   ManualCropMap manual_crop_settings;
+  InputRangeMap input_ranges;  // by the same keys as the crops
   FpsMode fps_mode = FPS_MODE_NORMAL;
   OutputFormat output_format = OutputFormat::jpg;
   // As typed: a value that is no positive number is reported for each input.

@@ -60,6 +60,8 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"label.output_result_frames", "{count} frame(s)"},
     {"label.output_result_duration", "{seconds:.1f} s"},
     {"label.output_result_frame_position", "{current}/{total}"},
+    {"label.output_result_range", "range {start}–{end}"},
+    {"label.output_result_image_range", "images {first}–{last}"},
     {"label.gif_alpha_threshold", "Transparency Threshold:"},
     {"label.gif_alpha_threshold_value", "0-{threshold} transparent / {opaque_start}-255 opaque"},
     // button.
@@ -260,6 +262,10 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.error_invalid_video_metadata", "Error: Invalid video metadata (FPS: {fps}, frames: {frames})"},
     {"log.error_video_open_failed", "Error: Could not open video file - {path}"},
     {"log.video_open_reason", "Reason: {reason}"},
+    {"log.range_applied", "Using the range {start} to {end}."},
+    {"log.range_outside_input", "Error: No frame of this input lies in the range {start} to {end} (the input lasts {length})."},
+    {"log.range_applied_images", "Using images {first} to {last} of {count}."},
+    {"log.range_outside_images", "Error: The sequence has {count} image(s); none lies in the range of images {first} to {last}."},
     {"label.no_video_stream", "the file has no video stream"},
     {"log.error_unexpected", "Unexpected error occurred: {error_type}"},
     // radiobutton.
