@@ -12,6 +12,12 @@ nlohmann::json optional_json(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 
+// Frame times to the microsecond: a time scaled from a container's time
+// base carries noise in its last digits (2.4000000000000004).
+nlohmann::json seconds_json(const std::optional<double>& seconds) {
+  return seconds ? nlohmann::json(std::round(*seconds * 1e6) / 1e6) : nlohmann::json(nullptr);
+}
+
 // Present only for an input given a range, so that a run without one
 // summarises exactly as before ranges existed.
 nlohmann::json range_json(const RangeUsed& range) {
@@ -19,8 +25,8 @@ nlohmann::json range_json(const RangeUsed& range) {
     return {{"first_image", std::llround(range.start) + 1}, {"last_image", std::llround(range.end)}};
   return {{"start_seconds", range.start},
           {"end_seconds", range.end},
-          {"first_frame_seconds", optional_json(range.first_frame)},
-          {"last_frame_seconds", optional_json(range.last_frame)}};
+          {"first_frame_seconds", seconds_json(range.first_frame)},
+          {"last_frame_seconds", seconds_json(range.last_frame)}};
 }
 
 }  // namespace

@@ -12,10 +12,16 @@ bool announce_media_range(Reporter& reporter, const InputRange& range, double le
                           long long frames_inside) {
   const std::string start = format_time_text(range.start.value_or(0.0));
   if (frames_inside <= 0) {
-    reporter.log_message("log.range_outside_input",
-                         "エラー: 範囲 {start} ～ {end} にこの入力のフレームがありません（入力の長さ {length}）。",
-                         {{"start", start}, {"end", format_time_text(range.end.value_or(length_seconds))},
-                          {"length", format_time_text(length_seconds)}});
+    const std::string length = format_time_text(length_seconds);
+    if (range.end) {
+      reporter.log_message("log.range_outside_input",
+                           "エラー: 範囲 {start} ～ {end} にこの入力のフレームがありません（入力の長さ {length}）。",
+                           {{"start", start}, {"end", format_time_text(*range.end)}, {"length", length}});
+    } else {
+      reporter.log_message("log.range_start_beyond_input",
+                           "エラー: 範囲の開始 {start} 以降にこの入力のフレームがありません（入力の長さ {length}）。",
+                           {{"start", start}, {"length", length}});
+    }
     return false;
   }
   const double end = range.end ? std::min(*range.end, length_seconds) : length_seconds;

@@ -86,13 +86,22 @@ void VideoFrameSource::announce_reading_end(long long frames_read) {
   }
 }
 
-double VideoFrameSource::position_seconds() const { return capture_.get(cv::CAP_PROP_POS_MSEC) / 1000.0; }
+double VideoFrameSource::next_frame_seconds() {
+  // The time OpenCV gives; a frame without one (the decoder's last frames,
+  // drained at the end of the file, come back as 0) follows the frame before
+  // it by one frame of the reported rate, since times only go forward.
+  double at = std::max(0.0, capture_.get(cv::CAP_PROP_POS_MSEC) / 1000.0);
+  if (range_->previous_seconds && at <= *range_->previous_seconds) at = *range_->previous_seconds + 1.0 / fps_;
+  range_->previous_seconds = at;
+  return at;
+}
 
 bool VideoFrameSource::seek_before(double seconds, long long index) {
   long long lead = SEEK_LEAD_FRAMES;
   bool sought = false;
   while (true) {
     const long long target = index - lead;
+    range_->previous_seconds.reset();
     if (target <= 0) {
       if (sought) capture_.set(cv::CAP_PROP_POS_FRAMES, 0.0);
       return false;
@@ -100,9 +109,17 @@ bool VideoFrameSource::seek_before(double seconds, long long index) {
     // OpenCV seeks to the keyframe before and decodes forward to the target.
     capture_.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(target));
     sought = true;
-    if (capture_.grab() && position_seconds() < seconds - InputRange::POSITION_TOLERANCE) return true;
+    if (capture_.grab()) {
+      // Past the first frame, a time of 0 is no time at all.
+      const double at = capture_.get(cv::CAP_PROP_POS_MSEC) / 1000.0;
+      if (at > 0 && at < seconds - InputRange::POSITION_TOLERANCE) {
+        range_->previous_seconds = at;
+        return true;
+      }
+    }
     // Landed at or past the time (a rate that is not constant, a seek that
-    // rounds up) or on a frame that does not read: the frame before it is unknown.
+    // rounds up), on a frame without a time, or on one that does not read:
+    // the frame before it is unknown.
     lead = lead * 4 + static_cast<long long>(std::ceil(fps_));
   }
 }
@@ -118,7 +135,7 @@ FrameRead VideoFrameSource::reach(long long /*position*/) {
   double at = 0;
   do {
     if (!capture_.grab()) return FrameRead::failed;
-    at = position_seconds();
+    at = next_frame_seconds();
   } while (!range_->asked.after_start(at));
   if (!range_->asked.before_end(at)) {
     range_->ended = true;
@@ -160,7 +177,9 @@ std::optional<cv::Mat> VideoFrameSource::last_frame() {
     capture_.set(cv::CAP_PROP_POS_FRAMES, static_cast<double>(index));
     if (capture_.read(frame) && !frame.empty()) {
       if (range_) {
-        const double at = position_seconds();
+        // The last frames may come without a time: then the reported rate tells it.
+        const double reported = capture_.get(cv::CAP_PROP_POS_MSEC) / 1000.0;
+        const double at = reported > 0 ? reported : static_cast<double>(index) / fps_;
         if (!range_->asked.after_start(at)) break;
         range_->first_read_seconds = range_->last_read_seconds = at;
       }
@@ -184,9 +203,9 @@ std::optional<cv::Mat> VideoFrameSource::last_frame_before_end() {
   cv::Mat next;
   std::optional<double> last_at;
   if (seek_before(end, range_->first_index + range_->frame_count) && capture_.retrieve(last) && !last.empty())
-    last_at = position_seconds();
+    last_at = range_->previous_seconds;
   while (capture_.read(next) && !next.empty()) {
-    const double at = position_seconds();
+    const double at = next_frame_seconds();
     if (!range_->asked.before_end(at)) break;
     std::swap(last, next);
     last_at = at;

@@ -58,6 +58,7 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
     long long frame_count = 0;  // frames from there to the end
     bool sought = false;
     bool ended = false;         // reading met a frame at or past the end
+    std::optional<double> previous_seconds;  // the time of the frame grabbed before, since the last seek
     std::optional<double> first_read_seconds;
     std::optional<double> last_read_seconds;
   };
@@ -67,7 +68,8 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
   // landed at or past it; false when that took it back to the beginning,
   // with nothing grabbed.
   bool seek_before(double seconds, long long index);
-  double position_seconds() const;
+  // The presentation time of the frame just grabbed, in seconds.
+  double next_frame_seconds();
   std::optional<cv::Mat> last_frame_before_end();
 
   std::string path_;

@@ -264,6 +264,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.video_open_reason", "Reason: {reason}"},
     {"log.range_applied", "Using the range {start} to {end}."},
     {"log.range_outside_input", "Error: No frame of this input lies in the range {start} to {end} (the input lasts {length})."},
+    {"log.range_start_beyond_input", "Error: No frame of this input stands at or after the range's start {start} (the input lasts {length})."},
     {"log.range_applied_images", "Using images {first} to {last} of {count}."},
     {"log.range_outside_images", "Error: The sequence has {count} image(s); none lies in the range of images {first} to {last}."},
     {"label.no_video_stream", "the file has no video stream"},
