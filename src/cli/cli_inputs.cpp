@@ -67,7 +67,7 @@ std::optional<std::string> range_outside_inputs(const CliOptions& options) {
   for (const std::string& input : s.video_paths) {
     const auto extent = probe_media_range(path_from_text(input), range);
     // An input that cannot be read before the run fails in it with its own reason.
-    if (!extent || extent->frames_inside > 0) return std::nullopt;
+    if (!extent || extent->holds_range) return std::nullopt;
     if (!longest || extent->length_seconds > longest->second) longest = {input, extent->length_seconds};
   }
   if (!longest) return std::nullopt;

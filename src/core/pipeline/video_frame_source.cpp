@@ -128,14 +128,31 @@ FrameRead VideoFrameSource::reach(long long /*position*/) {
   if (!range_) return capture_.grab() ? FrameRead::frame : FrameRead::failed;
   if (!range_->sought) {
     range_->sought = true;
-    if (range_->first_index > 0) seek_before(*range_->asked.start, range_->first_index);
+    if (range_->first_index > 0) {
+      auto seeker = std::make_unique<SeekingVideoReader>();
+      if (seeker->open(path_)) {
+        if (!seeker->seek_to(*range_->asked.start, InputRange::POSITION_TOLERANCE)) {
+          range_->ended = true;  // the video ends before the start
+          return FrameRead::past_range;
+        }
+        seeker_ = std::move(seeker);
+        capture_.release();
+      } else {
+        seek_before(*range_->asked.start, range_->first_index);
+      }
+    }
   }
   // Frames are decoded in presentation order: once one stands at or after
   // the start, every later one does.
   double at = 0;
   do {
-    if (!capture_.grab()) return FrameRead::failed;
-    at = next_frame_seconds();
+    if (seeker_) {
+      if (!seeker_->grab()) return FrameRead::failed;
+      at = seeker_->frame_seconds();
+    } else {
+      if (!capture_.grab()) return FrameRead::failed;
+      at = next_frame_seconds();
+    }
   } while (!range_->asked.after_start(at));
   if (!range_->asked.before_end(at)) {
     range_->ended = true;
@@ -147,7 +164,8 @@ FrameRead VideoFrameSource::reach(long long /*position*/) {
 }
 
 FrameRead VideoFrameSource::read(long long /*position*/, cv::Mat& frame) {
-  return capture_.retrieve(frame) && !frame.empty() ? FrameRead::frame : FrameRead::failed;
+  const bool read = seeker_ ? seeker_->retrieve(frame) : capture_.retrieve(frame);
+  return read && !frame.empty() ? FrameRead::frame : FrameRead::failed;
 }
 
 void VideoFrameSource::report_progress(long long position) {

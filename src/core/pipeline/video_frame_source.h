@@ -2,10 +2,12 @@
 // frames that are not due only grabbed (decoded but never colour-converted),
 // a run of failed reads tolerated, and the final frame found by seeking back.
 // Given a range, it seeks to the keyframe before the start and decodes
-// forward to the first frame whose presentation time is at or after it, and
-// reading ends at the first frame at or past the end.
+// forward to the first frame whose presentation time is at or after it
+// (seeking_video_reader.h), and reading ends at the first frame at or past
+// the end.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -13,6 +15,7 @@
 
 #include "core/analysis/frame_sampler.h"
 #include "core/pipeline/frame_source.h"
+#include "core/pipeline/seeking_video_reader.h"
 
 namespace vistrel {
 
@@ -75,6 +78,8 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
   std::string path_;
   std::optional<InputRange> asked_range_;
   cv::VideoCapture capture_;  // released with the source, whatever happened
+  // Reads a range with a start from the keyframe before it; OpenCV reads the rest.
+  std::unique_ptr<SeekingVideoReader> seeker_;
   double fps_ = 0;
   long long frame_count_ = 0;
   std::optional<Range> range_;

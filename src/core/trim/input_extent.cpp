@@ -1,10 +1,12 @@
 #include "core/trim/input_extent.h"
 
-#include <cmath>
-#include <exception>
-#include <vector>
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
-#include <opencv2/videoio.hpp>
+#include <exception>
+#include <memory>
+#include <vector>
 
 #include "core/imaging/animated_image_reader.h"
 #include "core/inputs/file_types.h"
@@ -12,6 +14,28 @@
 #include "core/trim/frame_positions.h"
 
 namespace vistrel {
+namespace {
+
+struct CloseInput {
+  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
+};
+
+// The container's header alone: opening it for decoding would cost the run
+// a second open of every input.
+std::optional<double> stated_video_length(const std::filesystem::path& path) {
+  AVFormatContext* raw = nullptr;
+  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+  const std::unique_ptr<AVFormatContext, CloseInput> context(raw);
+  if (context->duration > 0) return static_cast<double>(context->duration) / AV_TIME_BASE;
+  for (unsigned i = 0; i < context->nb_streams; ++i) {
+    const AVStream* stream = context->streams[i];
+    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream->duration > 0)
+      return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 std::optional<MediaExtent> probe_media_range(const std::filesystem::path& path, const InputRange& range) {
   if (is_gif_or_webp(path_text(path))) {
@@ -22,18 +46,15 @@ std::optional<MediaExtent> probe_media_range(const std::filesystem::path& path, 
       std::vector<std::optional<int>> durations;
       for (int i = 0; i < count; ++i) durations.push_back(animation->frame_duration_ms(i));
       const AnimationTimeLine line = animation_time_line(durations);
-      return MediaExtent{line.length_seconds, frames_inside(line.starts, range).count};
+      return MediaExtent{line.length_seconds, frames_inside(line.starts, range).count > 0};
     } catch (const std::exception&) {
       return std::nullopt;
     }
   }
-  cv::VideoCapture capture;
-  if (!capture.open(path_text(path), cv::CAP_FFMPEG) || !capture.isOpened()) return std::nullopt;
-  const double fps = capture.get(cv::CAP_PROP_FPS);
-  const double count = capture.get(cv::CAP_PROP_FRAME_COUNT);
-  if (!(fps > 0 && std::isfinite(fps)) || !(count >= 1 && count < 9.0e18)) return std::nullopt;
-  const auto frames = static_cast<long long>(count);
-  return MediaExtent{static_cast<double>(frames) / fps, constant_rate_frames_inside(frames, fps, range).count};
+  const std::optional<double> length = stated_video_length(path);
+  if (!length) return std::nullopt;
+  const double start = range.start.value_or(0.0);
+  return MediaExtent{*length, range.after_start(0.0) || (start < *length && range.before_end(start))};
 }
 
 }  // namespace vistrel

@@ -92,6 +92,27 @@ TEST_F(RangeExtraction, VideoKeepsTheFramesWhoseTimesLieInside) {
   }
 }
 
+// A range is read by a decoder of its own from the keyframe before its
+// start; each frame it writes is the very file the whole video's reading
+// writes for that frame (rows of aligned and of unaligned width).
+TEST_F(RangeExtraction, ARangedFrameIsTheSameFileAsTheWholeVideosFrame) {
+  const fs::path inputs[] = {
+      video("aligned.mp4", {.frames = 60, .fps = 30.0, .fourcc = cv::VideoWriter::fourcc('a', 'v', 'c', '1')}),
+      video("unaligned.avi", {.frames = 60, .fps = 30.0, .size = {100, 60},
+                              .frame = [](int i) { return index_frame(i, {100, 60}); }}),
+  };
+  for (const auto& input : inputs) {
+    testing::RecordingReporter whole_reporter(Language::en), ranged_reporter(Language::en);
+    const auto whole = video_range(input, {}, input.stem().string() + "_whole", whole_reporter);
+    const auto ranged = video_range(input, {1.0, 1.5, {}}, input.stem().string() + "_ranged", ranged_reporter);
+    ASSERT_TRUE(whole && ranged);
+    ASSERT_EQ(whole->paths.size(), 60u);
+    ASSERT_EQ(ranged->paths.size(), 15u);
+    for (std::size_t i = 0; i < ranged->paths.size(); ++i)
+      EXPECT_EQ(testing::read_file(ranged->paths[i]), testing::read_file(whole->paths[30 + i])) << input << i;
+  }
+}
+
 TEST_F(RangeExtraction, SamplingCountsFromTheStart) {
   const auto input = video("clip.mp4", {.frames = 300, .fps = 30.0, .fourcc = cv::VideoWriter::fourcc('a', 'v', 'c', '1')});
   struct Case {
