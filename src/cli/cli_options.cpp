@@ -230,6 +230,7 @@ std::string usage_text() {
       text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
     }
   }
+  text += "\nRange: " + wrapped(CLI_RANGE, 95, "");
   text += "\nExit status: " + std::string(CLI_EXIT_STATUS) + "\n";
   return text;
 }

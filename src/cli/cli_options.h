@@ -59,6 +59,12 @@ inline constexpr const char* CLI_SUMMARY =
 inline constexpr const char* CLI_DESCRIPTION =
     "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for "
     "the videos and animations directly inside it, or for its images with --images.";
+inline constexpr const char* CLI_RANGE =
+    "TIME is seconds (12.5) or h:mm:ss.mmm (0:04:00.000; m:ss also). Every input keeps the frames whose "
+    "presentation time is at or after --start and before --end; a start far into a video is reached by seeking "
+    "to the keyframe before it, not by decoding from the beginning. With --images the values are image numbers "
+    "from 1 in natural order, the --end image included. A range that holds no frame of any input is a usage "
+    "error; an input it misses among others fails alone, with the reason in the log.";
 inline constexpr const char* CLI_EXIT_STATUS =
     "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C). "
     "With --check-update: 0 when the check ran or was not due, 1 when it failed.";
