@@ -15,7 +15,7 @@
 
 #include "core/analysis/frame_sampler.h"
 #include "core/pipeline/frame_source.h"
-#include "core/pipeline/seeking_video_reader.h"
+#include "core/imaging/seeking_video_reader.h"
 
 namespace vistrel {
 

@@ -1,4 +1,4 @@
-#include "core/pipeline/seeking_video_reader.h"
+#include "core/imaging/seeking_video_reader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>
