@@ -3,7 +3,8 @@
 // save: what a second start loads, a third start loads again unchanged. (The
 // first save may still change what the file says: values are trimmed when
 // read, so a folder made absolute from "= /" ends in a blank that the next
-// read cuts off.) The file lives in a private folder.
+// read cuts off.) A text that cannot be read is kept as it was before the
+// first save replaces it. The file lives in a private folder.
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/file_bytes.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/ini_document.h"
 #include "fuzz_require.h"
@@ -51,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const SaveState state{Language::en, std::nullopt, std::nullopt};
   const AppSettings first = load_app_settings(settings, default_output, Language::en);
   FUZZ_REQUIRE(save_app_settings(settings, first, state));
+  // An unreadable text is kept, byte for byte, before the save replaces it;
+  // the copy goes at once, or copies would pile up input after input.
+  const fs::path kept = private_folder() / "settings.ini.bad";
+  if (!IniDocument::parse(text)) {
+    const auto copy = read_file_bytes(kept);
+    FUZZ_REQUIRE(copy && std::string_view(reinterpret_cast<const char*>(copy->data()), copy->size()) == text);
+    fs::remove(kept);
+  }
   const AppSettings second = load_app_settings(settings, default_output, Language::en);
   FUZZ_REQUIRE(save_app_settings(settings, second, state));
   FUZZ_REQUIRE(same_settings(load_app_settings(settings, default_output, Language::en), second));

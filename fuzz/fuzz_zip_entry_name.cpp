@@ -5,7 +5,6 @@
 #include <zip.h>
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -13,6 +12,7 @@
 #include "core/update/update_archive.h"
 #include "core/update/update_error.h"
 #include "core/update/zip_entry_names.h"
+#include "fuzz_require.h"
 #include "private_folder.h"
 
 namespace fs = std::filesystem;
@@ -65,14 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       for (std::size_t start = 0; !relative->empty() && start <= relative->size();) {
         const auto slash = relative->find('/', start);
         const std::string part = relative->substr(start, slash == std::string::npos ? std::string::npos : slash - start);
-        if (part.empty() || part == "." || part == "..") std::abort();
+        FUZZ_REQUIRE(!part.empty() && part != "." && part != "..");
         if (slash == std::string::npos) break;
         start = slash + 1;
       }
-      if (relative->find('\\') != std::string::npos || relative->find(':') != std::string::npos) std::abort();
+      FUZZ_REQUIRE(relative->find('\\') == std::string::npos && relative->find(':') == std::string::npos);
       const fs::path joined = (fs::path("/x/extract") / *relative).lexically_normal();
       const std::string text = joined.string();
-      if (text != "/x/extract" && text != "/x/extract/" && text.rfind("/x/extract/", 0) != 0) std::abort();
+      FUZZ_REQUIRE(text == "/x/extract" || text == "/x/extract/" || text.rfind("/x/extract/", 0) == 0);
     }
   }
 
@@ -85,9 +85,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const UpdateError&) {
   }
   for (const auto& entry : fs::directory_iterator(sandbox()))
-    if (entry.path() != zip_path && entry.path() != extract_dir) std::abort();
+    FUZZ_REQUIRE(entry.path() == zip_path || entry.path() == extract_dir);
   for (const auto& entry : fs::recursive_directory_iterator(extract_dir))
-    if (entry.is_symlink()) std::abort();
+    FUZZ_REQUIRE(!entry.is_symlink());
   fs::remove_all(extract_dir);
   return 0;
 }

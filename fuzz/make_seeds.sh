@@ -70,6 +70,11 @@ gifsicle --logical-screen 65535x65535 "$work/dot.gif" > "$gif/gifsicle_huge_scre
 gifsicle --position 200,100 "$work/red.gif" > "$gif/gifsicle_frame_outside.gif"
 printf '\x04\x00\x04\x00' | dd of="$gif/gifsicle_frame_outside.gif" bs=1 seek=6 conv=notrunc status=none
 gifsicle --no-loopcount --delay 2 "$work/dot.gif" "$work/dot.gif" > "$gif/gifsicle_two_dots.gif"
+# The largest LZW minimum code size, 11 (12-bit codes from the start), which
+# some encoders write and giflib refuses; none of the makers above writes it.
+# A 2x1 black and white screen, its codes: clear, 1, 0, end.
+printf 'GIF89a\x02\x00\x01\x00\xf0\x00\x00\x00\x00\x00\xff\xff\xff,\x00\x00\x00\x00\x02\x00\x01\x00\x00\x0b\x06\x00\x18\x00\x00\x10\x80\x00;' \
+  > "$gif/code_size_11.gif"
 
 # --- WebP -----------------------------------------------------------------
 cwebp -quiet -q 50 "$work/f1.png" -o "$webp/cwebp_lossy.webp"                 # VP8

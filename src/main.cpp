@@ -2,6 +2,7 @@
 // the input list; every start opens a window of its own.
 #include <QApplication>
 #include <QMainWindow>
+#include <QTimer>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,7 +42,10 @@ int main(int argc, char** argv) {
   // loop directly; quit() would first ask every window to close again.
   QObject::connect(window, &QObject::destroyed, [] { QCoreApplication::exit(0); });
   window->show();
-  vistrel::gui::open_launch_files(app, QApplication::arguments());
+  // From inside the event loop: adding the files may open a message box, and
+  // a close request answered while it is open must find the loop running,
+  // or the exit it asks for is lost and the program lives on without a window.
+  QTimer::singleShot(0, &app, [&app] { vistrel::gui::open_launch_files(app, QApplication::arguments()); });
   const int status = QApplication::exec();
 
   // A processing thread may still be running and using the application's

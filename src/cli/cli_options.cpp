@@ -230,8 +230,8 @@ std::string usage_text() {
       text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
     }
   }
-  text += "\nRange: " + wrapped(CLI_RANGE, 95, "");
-  text += "\nExit status: " + std::string(CLI_EXIT_STATUS) + "\n";
+  text += "\n" + wrapped("Range: " + std::string(CLI_RANGE), 80, "");
+  text += "\n" + wrapped("Exit status: " + std::string(CLI_EXIT_STATUS), 80, "");
   return text;
 }
 

@@ -66,7 +66,8 @@ inline constexpr const char* CLI_RANGE =
     "from 1 in natural order, the --end image included. A range that holds no frame of any input is a usage "
     "error; an input it misses among others fails alone, with the reason in the log.";
 inline constexpr const char* CLI_EXIT_STATUS =
-    "0 every input succeeded, 1 an input failed, 2 usage error, 130 stopped (Ctrl+C). "
+    "0 every input succeeded, 1 an input failed or the output could not be written, 2 usage error, "
+    "130 stopped by Ctrl+C, 143 stopped by SIGTERM. "
     "With --check-update: 0 when the check ran or was not due, 1 when it failed.";
 
 // --help: the synopsis, then every option with its help.

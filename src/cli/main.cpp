@@ -3,10 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
+#include <string>
+#include <string_view>
 
 #include "cli/cli_inputs.h"
 #include "cli/cli_options.h"
@@ -57,9 +61,34 @@ vistrel::Language application_language() {
   return vistrel::detect_default_language();
 }
 
-}  // namespace
+// Why stdout first refused a text (errno); 0 while it took them all.
+int g_output_error = 0;
 
-int main(int argc, char** argv) {
+// The C library drops what it could not write and forgets why, so the
+// reason is taken at once (its count of bytes written is not to be trusted
+// then; the error flag is).
+void print(std::string_view text) {
+  errno = 0;
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  if (std::ferror(stdout) && g_output_error == 0) g_output_error = errno;
+}
+
+// Everything the program says on stdout must reach its reader: a summary
+// lost to a full disk or /dev/full would otherwise end as a success that
+// scripts trust. Gives the exit status to end with.
+int with_output_checked(int status) {
+  errno = 0;
+  const bool flushed = std::fflush(stdout) == 0;
+  const int flush_error = errno;
+  std::cout.flush();  // its writes went through stdout, so this only reports them
+  if (flushed && !std::ferror(stdout) && std::cout.good()) return status;
+  const int reason = !flushed && flush_error ? flush_error : g_output_error;
+  std::fprintf(stderr, "vistrel-cli: cannot write the output%s%s\n", reason ? ": " : "",
+               reason ? std::strerror(reason) : "");
+  return status == 0 ? 1 : status;
+}
+
+int run(int argc, char** argv) {
   using namespace vistrel;
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
   configure_decoder_log();
@@ -71,11 +100,11 @@ int main(int argc, char** argv) {
   }
   cli::CliOptions options = *parsed.options;
   if (options.show_help) {
-    std::fputs(cli::usage_text().c_str(), stdout);
+    print(cli::usage_text());
     return 0;
   }
   if (options.show_version) {
-    std::printf("%s %s\n", APP_NAME.data(), APP_VERSION.data());
+    print(std::string(APP_NAME) + " " + std::string(APP_VERSION) + "\n");
     return 0;
   }
 
@@ -116,7 +145,12 @@ int main(int argc, char** argv) {
   RunContext context(settings, reporter, g_stop_requested);
   const RunSummary summary = process_all_videos(context);
   reporter.finish();
-  if (options.json) std::cout << cli::run_summary_json(summary).dump(2) << std::endl;
+  if (g_output_error == 0) g_output_error = reporter.log_write_error();
+  if (options.json) print(cli::run_summary_json(summary).dump(2) + "\n");
   if (summary.stopped) return signal_status(g_stop_signal ? static_cast<int>(g_stop_signal) : SIGINT);
   return summary.failed > 0 ? 1 : 0;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return with_output_checked(run(argc, argv)); }

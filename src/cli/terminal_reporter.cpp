@@ -1,6 +1,7 @@
 #include "cli/terminal_reporter.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace vistrel::cli {
@@ -88,7 +89,9 @@ void TerminalReporter::log_result(std::string_view message, std::optional<std::s
   clear_bar();
   std::FILE* stream = options_.quiet ? stderr : log_stream_;
   std::fprintf(stream, "%s\n", line.c_str());
-  std::fflush(stream);
+  // The line is flushed at once, and a refusal's reason is lost with it.
+  errno = 0;
+  if (std::fflush(stream) != 0 && log_write_error_ == 0) log_write_error_ = errno;
   draw_bar(true);
 }
 

@@ -45,6 +45,8 @@ class TerminalReporter : public Reporter {
 
   // Removes the progress bar line before the program ends.
   void finish();
+  // Why the log's stream first refused a line (errno); 0 while it took them all.
+  int log_write_error() const { return log_write_error_; }
 
  private:
   void print_box(std::string_view title_key, std::string_view message_key, std::string_view default_title,
@@ -63,6 +65,7 @@ class TerminalReporter : public Reporter {
   std::string step_;
   bool bar_visible_ = false;
   std::chrono::steady_clock::time_point last_draw_{};
+  int log_write_error_ = 0;
 };
 
 }  // namespace vistrel::cli

@@ -24,11 +24,13 @@ struct CliResult {
 };
 
 // Starts the tool with `arguments` in `dir`, its output going to
-// stdout<tag>.txt and stderr<tag>.txt there; as the user `as_user` when
-// given (the caller must be root), for tests of what a user may not do.
+// stdout<tag>.txt and stderr<tag>.txt there (stdout to `stdout_to` when
+// given); as the user `as_user` when given (the caller must be root), for
+// tests of what a user may not do.
 inline pid_t start_cli(const std::filesystem::path& dir, std::vector<std::string> arguments,
-                       const std::string& tag = "", std::optional<uid_t> as_user = std::nullopt) {
-  const std::filesystem::path out_file = dir / ("stdout" + tag + ".txt");
+                       const std::string& tag = "", std::optional<uid_t> as_user = std::nullopt,
+                       const std::optional<std::filesystem::path>& stdout_to = std::nullopt) {
+  const std::filesystem::path out_file = stdout_to.value_or(dir / ("stdout" + tag + ".txt"));
   const std::filesystem::path err_file = dir / ("stderr" + tag + ".txt");
   const pid_t child = ::fork();
   if (child == 0) {

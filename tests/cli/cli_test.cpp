@@ -78,7 +78,31 @@ TEST_F(Cli, UsageErrorsExitWith2) {
   const auto help = run_cli(dir.path(), {"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: vistrel-cli [OPTIONS] INPUT...\n", 0), 0u);
+  EXPECT_NE(help.out.find("143 stopped by SIGTERM"), std::string::npos) << help.out;
   EXPECT_TRUE(help.err.empty());
+}
+
+// Output that never reaches its reader (a full disk, /dev/full) fails the
+// run with a reason on stderr, so that a script never takes an empty summary
+// for a success.
+TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> arguments;
+  };
+  const Case cases[] = {
+      {"JSON summary", {"--lang", "en", "--json", "-f", "png", "-o", "json", "clip.avi"}},
+      {"log", {"--lang", "en", "-f", "png", "-o", "log", "clip.avi"}},
+      {"help", {"--help"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const pid_t child = testing::start_cli(dir.path(), c.arguments, "", std::nullopt, fs::path("/dev/full"));
+    const auto r = testing::wait_cli(child, dir.path());
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("vistrel-cli: cannot write the output: No space left on device\n"), std::string::npos)
+        << r.err;
+  }
 }
 
 TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
@@ -189,6 +213,33 @@ TEST_F(Cli, AFolderOfImagesBecomesOneAnimation) {
   for (const auto& entry : fs::recursive_directory_iterator(dir / "output")) written.push_back(entry.path());
   ASSERT_EQ(written.size(), 2u);  // the sequence's folder and its animation
   EXPECT_TRUE(fs::exists(written[0] / "animation.gif") || fs::exists(written[1] / "animation.gif"));
+}
+
+// A PNG cut short (a copy that broke off) fails its frame with a line in our
+// words; libpng's own complaint never reaches the terminal.
+TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
+  fs::create_directory(dir / "pngs");
+  for (int i = 0; i < 3; ++i)
+    cv::imwrite((dir / "pngs" / ("img_" + std::to_string(i) + ".png")).string(),
+                cv::Mat(24, 32, CV_8UC3, cv::Scalar(i * 40, 90, 200)));
+  const std::string whole = testing::read_file(dir / "pngs" / "img_1.png");
+  struct Case {
+    const char* name;
+    std::size_t kept_bytes;
+  };
+  const Case cases[] = {{"cut inside the image data", whole.size() / 2},
+                        {"only the end chunk missing", whole.size() - 12}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_file(dir / "pngs" / "img_1.png", whole.substr(0, c.kept_bytes));
+    const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "pngs"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("Warning: Image sequence load error img_1.png - img_1.png is cut short: the file ends before "
+                         "the image does"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ((r.out + r.err).find("libpng"), std::string::npos) << r.out << r.err;
+  }
 }
 
 TEST(CliInputs, FoldersStandForTheirFilesAsADropWouldAddThem) {

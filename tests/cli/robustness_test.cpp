@@ -71,13 +71,17 @@ TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
   struct Case {
     const char* name;
     std::vector<std::string> arguments;
+    std::size_t filled_bytes = 0;  // taken before the run, so that even the first file does not fit
   };
   const Case cases[] = {
       {"stills", {"--lang", "en", "--json", "-f", "png", "-o", "disk/stills", "clip.avi"}},
       {"image sequence", {"--lang", "en", "--json", "--images", "-f", "gif", "-o", "disk/sequence", "images"}},
+      {"final frame", {"--lang", "en", "--json", "-m", "final", "-f", "png", "-o", "disk/final", "clip.avi"},
+       1000 * 1000},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
+    if (c.filled_bytes) testing::write_file(dir / "disk" / "filler", std::string(c.filled_bytes, 'x'));
     const auto r = run_cli(dir.path(), c.arguments);
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_EQ(count_of(r.err, "Image save error"), 1u) << r.err;
@@ -86,9 +90,11 @@ TEST(CliRobustness, AFullDiskFailsTheInputAtOnce) {
     EXPECT_EQ(count_of(r.err, "Completed"), 0u) << r.err;
     EXPECT_NE(r.err.find("Processing of this input stopped because a file could not be written."), std::string::npos);
     EXPECT_NE(r.err.find("Processing result: 0 succeeded / 1 failed / 1 total."), std::string::npos);
+    EXPECT_EQ(count_of(r.err, "No frames were processed"), 0u) << r.err;
     const auto summary = nlohmann::json::parse(r.out);
     EXPECT_EQ(summary["failed"], 1);
     EXPECT_EQ(summary["inputs"][0]["status"], "failed");
+    EXPECT_EQ(summary["inputs"][0]["summary"], "a file could not be written");
     for (const auto& file : files_in(dir / "disk")) {
       EXPECT_EQ(file.filename().string().front() == '.', false) << "temporary file left: " << file;
       if (file.extension() == ".png") {

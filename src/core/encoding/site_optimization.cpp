@@ -252,17 +252,26 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
   reporter.log_message("log.site_scale_list", "{site}: 試行スケール {scales}",
                        {{"site", site}, {"scales", scale_list_text(scales)}});
 
-  BackupFolder backup;
   reporter.log_message("log.site_backup_in_progress", "{site} 用に元データを一時バックアップ中...", {{"site", site}});
-  for (const auto& file : files) {
-    try {
-      copy_with_time(file, backup.path / file.filename());
-    } catch (const std::exception& e) {
-      // Nothing was changed yet: the stills stay as they are.
-      log_write_error(reporter, path_text(file.filename()), e);
-      return {get_total_file_size(folder) / BYTES_PER_MB, true};
-    }
+  std::optional<BackupFolder> made;
+  try {
+    made.emplace();
+    for (const auto& file : files) copy_with_time(file, made->path / file.filename());
+  } catch (const std::exception& e) {
+    // Nothing was changed yet: the stills stay as they are. What refused
+    // was the temporary folder, which may lie on another disk than the
+    // output; the user is sent there.
+    std::error_code ec;
+    const fs::path temporary = made ? made->path.parent_path() : fs::temp_directory_path(ec);
+    const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&e);
+    const std::string reason = file_error ? file_error->code().message() : e.what();
+    reporter.log_message("log.site_backup_failed",
+                         "警告: 元の画像を一時フォルダ {folder} にバックアップできませんでした ({error})。"
+                         "画像は変更していません。このフォルダの空き容量と書き込み権限を確認してください。",
+                         {{"folder", path_text(temporary)}, {"error", reason}});
+    return {get_total_file_size(folder) / BYTES_PER_MB, false, true};
   }
+  BackupFolder& backup = *made;
   // A still that could not be written ends the optimisation with the
   // originals back in place; if even that fails, the backup is their only
   // whole copy and stays.

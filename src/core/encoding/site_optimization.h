@@ -79,6 +79,9 @@ struct SiteOptimizationResult {
   // A still could not be written (a full disk, lost permissions): the input
   // failed. The originals were put back, or kept in the backup folder.
   bool write_failed = false;
+  // The originals could not be backed up in the temporary folder, which the
+  // log has named: nothing was changed, and the input failed.
+  bool backup_failed = false;
 };
 
 // Fits the folder's stills to the limits. The full-size stills are backed up

@@ -16,6 +16,9 @@
 // Opening the file walks its blocks once without decoding any pixels and
 // keeps, per frame, where its image descriptor starts and its control
 // values, so that a frame can be decoded again later from that position.
+//
+// giflib refuses image data whose LZW minimum code size is above 8; such
+// frames (which other readers take) are decoded by our own decoder.
 #include "core/imaging/gif_reader.h"
 
 #include <gif_lib.h>
@@ -23,7 +26,11 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <tuple>
+
+#include "core/imaging/gif_lzw_decoder.h"
 
 namespace vistrel {
 namespace {
@@ -54,13 +61,36 @@ void forget_saved_images(GifFileType* gif) {
   gif->ImageCount = 0;  // GifFreeSavedImages leaves the count, which the next append would index with
 }
 
+// What an index that the colour map does not hold is drawn as.
+const cv::Vec4b BLACK(0, 0, 0, 255);
+
 struct GifFrame {
   std::uint64_t descriptor_offset = 0;  // position of the ',' that starts the image descriptor
   int left = 0, top = 0, width = 0, height = 0;
   int disposal = 0;
   int transparent_index = -1;
   std::optional<int> duration_ms;
+  // A minimum code size above 8, which giflib refuses, and where the
+  // frame's data sub-blocks start; 0 for every other frame.
+  int wide_code_size = 0;
+  std::uint64_t wide_data_offset = 0;
 };
+
+// The LZW minimum code size of an image whose descriptor giflib has just
+// read and then refused, and the position of the data after it; nothing
+// when giflib refused it for another reason.
+std::optional<std::pair<int, std::uint64_t>> wide_code_size(GifFileType* gif, ByteSource& source,
+                                                           std::uint64_t descriptor_offset) {
+  // ',' and nine bytes of descriptor, then the local colour map, then the code size.
+  constexpr std::uint64_t DESCRIPTOR_BYTES = 10;
+  const ColorMapObject* local = gif->Image.ColorMap;
+  const std::uint64_t at = descriptor_offset + DESCRIPTOR_BYTES + (local ? 3ULL * local->ColorCount : 0);
+  std::uint8_t code_size = 0;
+  source.seek(at);
+  if (source.read(&code_size, 1) != 1 || code_size < GIF_WIDE_CODE_SIZE_MIN || code_size > GIF_WIDE_CODE_SIZE_MAX)
+    return std::nullopt;
+  return std::make_pair(static_cast<int>(code_size), at + 1);
+}
 
 struct GraphicControl {
   int disposal = 0;
@@ -116,7 +146,7 @@ class GifReader final : public AnimatedImageReader {
 
   std::array<cv::Vec4b, 256> palette_for_current_image() const {
     std::array<cv::Vec4b, 256> palette;
-    palette.fill(cv::Vec4b(0, 0, 0, 255));
+    palette.fill(BLACK);
     const ColorMapObject* map = gif_->Image.ColorMap ? gif_->Image.ColorMap : gif_->SColorMap;
     if (map) {
       const int count = std::clamp(map->ColorCount, 0, 256);
@@ -134,15 +164,21 @@ class GifReader final : public AnimatedImageReader {
     GifFileType* gif = gif_.get();
     source_->seek(frame.descriptor_offset);
     GifRecordType type = UNDEFINED_RECORD_TYPE;
-    if (DGifGetRecordType(gif, &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE ||
-        DGifGetImageDesc(gif) == GIF_ERROR) {
-      forget_saved_images(gif);
-      throw ImageReadError("damaged image descriptor");
-    }
+    // giflib reads the descriptor of a wide-code frame whole, colour map
+    // included, and only then refuses its code size.
+    const bool described = DGifGetRecordType(gif, &type) != GIF_ERROR && type == IMAGE_DESC_RECORD_TYPE &&
+                           DGifGetImageDesc(gif) != GIF_ERROR;
     forget_saved_images(gif);
+    if (!described && frame.wide_code_size == 0) throw ImageReadError("damaged image descriptor");
+    std::optional<GifLzwDecoder> wide;
+    if (frame.wide_code_size) {
+      source_->seek(frame.wide_data_offset);
+      wide.emplace(*source_, frame.wide_code_size);
+    }
     const auto palette = palette_for_current_image();
     const bool interlaced = gif->Image.Interlace;
-    std::vector<GifPixelType> line(static_cast<std::size_t>(frame.width));
+    std::vector<GifPixelType> line(wide ? 0 : static_cast<std::size_t>(frame.width));
+    std::vector<std::uint16_t> wide_line(wide ? static_cast<std::size_t>(frame.width) : 0);
     const int visible_right = std::min(frame.left + frame.width, canvas_.cols);
 
     // Interlaced images store every 8th row from 0, every 8th from 4, every
@@ -161,14 +197,19 @@ class GifReader final : public AnimatedImageReader {
         // Rows are stored top-down: once below the canvas, the rest cannot show.
         if (frame.top + row >= canvas_.rows) break;
       }
-      if (DGifGetLine(gif, line.data(), frame.width) == GIF_ERROR)
+      if (wide) {
+        if (!wide->read(wide_line)) throw ImageReadError("damaged image data");
+      } else if (DGifGetLine(gif, line.data(), frame.width) == GIF_ERROR) {
         throw ImageReadError("damaged image data (" + gif_error_text(gif->Error) + ")");
+      }
       const int y = frame.top + row;
       if (y < canvas_.rows) {
         auto* out = canvas_.ptr<cv::Vec4b>(y);
         for (int x = frame.left; x < visible_right; ++x) {
-          const int index = line[static_cast<std::size_t>(x - frame.left)];
-          if (index != frame.transparent_index) out[x] = palette[static_cast<std::size_t>(index)];
+          const auto at = static_cast<std::size_t>(x - frame.left);
+          const int index = wide ? wide_line[at] : line[at];
+          if (index == frame.transparent_index) continue;
+          out[x] = index < static_cast<int>(palette.size()) ? palette[static_cast<std::size_t>(index)] : BLACK;
         }
       }
       row += interlaced ? PASSES[static_cast<std::size_t>(pass)].second : 1;
@@ -227,12 +268,16 @@ std::unique_ptr<AnimatedImageReader> open_gif(std::unique_ptr<ByteSource> source
     if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) break;
     switch (type) {
       case IMAGE_DESC_RECORD_TYPE: {
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
-          forget_saved_images(gif.get());
-          done = true;
-          break;
-        }
+        const bool described = DGifGetImageDesc(gif.get()) != GIF_ERROR;
         forget_saved_images(gif.get());
+        std::optional<std::pair<int, std::uint64_t>> wide;
+        if (!described) {
+          wide = wide_code_size(gif.get(), *source, offset);
+          if (!wide) {
+            done = true;
+            break;
+          }
+        }
         const GifImageDesc& d = gif->Image;
         const std::string what = "GIF frame " + std::to_string(frames.size());
         check_pixel_limit(what.c_str(), d.Width, d.Height, MAX_ANIMATION_FRAME_PIXELS);
@@ -249,8 +294,13 @@ std::unique_ptr<AnimatedImageReader> open_gif(std::unique_ptr<ByteSource> source
           frame.transparent_index = control->transparent_index;
           frame.duration_ms = control->duration_ms;
         }
+        if (wide) std::tie(frame.wide_code_size, frame.wide_data_offset) = *wide;
         frames.push_back(frame);
         control.reset();
+        if (wide) {
+          done = !skip_gif_sub_blocks(*source);
+          break;
+        }
         int code_size = 0;
         GifByteType* block = nullptr;
         if (DGifGetCode(gif.get(), &code_size, &block) == GIF_ERROR) {

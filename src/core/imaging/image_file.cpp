@@ -5,16 +5,43 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "core/imaging/byte_source.h"
 
 namespace vistrel {
+namespace {
+
+// True unless the bytes are a PNG that ends before its closing IEND chunk.
+// Such a file is refused here, in our words: given to the decoder, it fails
+// the same way, but libpng prints its own complaint on the console first.
+bool png_is_whole(const std::vector<std::uint8_t>& bytes) {
+  static constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  if (bytes.size() < sizeof SIGNATURE || !std::equal(SIGNATURE, SIGNATURE + sizeof SIGNATURE, bytes.begin()))
+    return true;
+  // Each chunk: a 4-byte length, a 4-byte type, the data and a 4-byte CRC.
+  std::uint64_t at = sizeof SIGNATURE;
+  while (at + 8 <= bytes.size()) {
+    const std::uint64_t length = (std::uint64_t{bytes[at]} << 24) | (std::uint64_t{bytes[at + 1]} << 16) |
+                                 (std::uint64_t{bytes[at + 2]} << 8) | bytes[at + 3];
+    const std::uint64_t next = at + 12 + length;
+    if (next > bytes.size()) return false;
+    const auto type = bytes.begin() + static_cast<std::ptrdiff_t>(at + 4);
+    if (std::equal(type, type + 4, "IEND")) return true;
+    at = next;
+  }
+  return false;
+}
+
+}  // namespace
 
 cv::Mat read_image_file(const std::filesystem::path& path) {
   FileByteSource source(path);
   const std::vector<std::uint8_t> bytes = read_all(source);
   if (bytes.empty()) throw ImageReadError("empty file " + path.filename().string());
+  if (!png_is_whole(bytes))
+    throw ImageReadError(path.filename().string() + " is cut short: the file ends before the image does");
   cv::Mat image;
   try {
     image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);

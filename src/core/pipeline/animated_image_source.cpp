@@ -138,6 +138,10 @@ bool AnimatedImageSource::report_extraction_error(const std::exception& error) {
   return true;
 }
 
+int AnimatedImageSource::sample_count() {
+  return span() ? static_cast<int>(span()->count) : reader().frame_count();
+}
+
 double AnimatedImageSource::position_of(long long index) const {
   return frame_starts_.at(static_cast<std::size_t>(index));
 }

@@ -38,6 +38,8 @@ class AnimatedImageSource : public IndexedFrameSource {
   bool report_final_frame_error(const std::exception& error) override;
   bool report_extraction_error(const std::exception& error) override;
 
+  // Sampling may come before open(): the file is opened on first use.
+  int sample_count() override;
 
  private:
   // A still image counts as one frame.

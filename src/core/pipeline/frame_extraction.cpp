@@ -60,6 +60,7 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
   source.announce_final_frame();
   _log_limit_summary(reporter, decision.limit_sources, decision.frame_limit);
   const std::filesystem::path path = output.naming.folder / path_from_text(output.naming.final_name());
+  bool write_failed = false;
   try {
     const std::optional<cv::Mat> last = source.last_frame();
     if (!last) return std::nullopt;
@@ -71,23 +72,28 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
     }
     write_file_bytes(path, bytes);
   } catch (const std::filesystem::filesystem_error& e) {
+    // The frame was there; the disk refused it. The input fails as one whose
+    // file could not be written, as in every other mode.
     log_write_error(reporter, output.naming.final_name(), e);
-    return std::nullopt;
+    write_failed = true;
   } catch (const std::exception& e) {
     if (!source.report_final_frame_error(e)) throw;
     return std::nullopt;
   }
-  const double full = static_cast<double>(std::max<long long>(1, source.frame_count()));
-  reporter._set_progress(full, full);
+  if (!write_failed) {
+    const double full = static_cast<double>(std::max<long long>(1, source.frame_count()));
+    reporter._set_progress(full, full);
+  }
 
   ExtractionFacts inputs = metadata_inputs(source, output.is_animation);
-  inputs.paths = {path_text(path)};
+  if (!write_failed) inputs.paths = {path_text(path)};
   inputs.frame_interval = std::max<long long>(1, source.frame_count());
-  inputs.extracted = 1;
+  inputs.extracted = write_failed ? 0 : 1;
   inputs.estimated = 1;
   InputMetadata record = _build_metadata(std::move(inputs), decision, context.settings);
   record.frames_read = 1;
   record.range = source.range_used();
+  record.write_errors = write_failed;
   return _attach_inline_duplicate_summary(record, params.duplicates);
 }
 

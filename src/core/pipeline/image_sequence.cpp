@@ -53,12 +53,15 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
                        {{"count", static_cast<long long>(images.size())}});
 
   std::optional<InputMetadata> prepared = _prepare_image_sequence_frames(context, images);
+  const std::string record_key = image_sequence_record_key(images);
   if (prepared && prepared->write_errors) {
-    context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
+    context.metadata_records[record_key] = std::move(*prepared);
+    context.current_record_key = record_key;
     return _write_error_failure(reporter);
   }
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
-  InputMetadata& record = context.metadata_records[image_sequence_record_key(images)] = std::move(*prepared);
+  InputMetadata& record = context.metadata_records[record_key] = std::move(*prepared);
+  context.current_record_key = record_key;
   record.output_format = format;
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});

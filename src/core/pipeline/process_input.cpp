@@ -69,6 +69,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);
   if (extracted && extracted->write_errors) {
     context.metadata_records[input_path] = std::move(*extracted);
+    context.current_record_key = input_path;
     return _write_error_failure(reporter);
   }
   if (!extracted || extracted->paths.empty()) {
@@ -77,6 +78,7 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
   }
 
   InputMetadata& record = context.metadata_records[input_path] = std::move(*extracted);
+  context.current_record_key = input_path;
   if (record.reached_limit)
     reporter.log_message("log.reached_limit", "フレーム上限に到達したため処理を終了しました。");
   record.extracted = static_cast<int>(record.paths.size());
@@ -109,6 +111,8 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
            .reporter = reporter,
            .pool = context.workers()});
       if (optimized.write_failed) return _write_error_failure(reporter);
+      // The log has named the temporary folder that refused; the output folder had room.
+      if (optimized.backup_failed) return _process_failure("a file could not be written");
     }
     const int count = static_cast<int>(record.paths.size());
     reporter.log_message("log.saved_images_summary", "完了: {count}枚の画像を保存しました。", {{"count", count}});

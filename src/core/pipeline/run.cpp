@@ -59,6 +59,7 @@ RunSummary process_all_videos(RunContext& context) {
                          {{"separator", std::string(50, '=')}, {"name", name}});
 
     context.final_output_path.clear();
+    context.current_record_key.clear();
     const ProcessResult result = process_item(context, items[i], image_sequence);
     // The input's folder was made by this run; one it left empty (a failure,
     // a stop before the first frame) would only look like output and push the
@@ -66,9 +67,7 @@ RunSummary process_all_videos(RunContext& context) {
     if (remove_if_empty(context.final_output_path)) context.final_output_path.clear();
     InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt,
                          result.status == PROCESS_RESULT_ANIMATION_ABORTED || context.stopping()};
-    const std::string key =
-        image_sequence ? image_sequence_record_key(_image_sequence_sources(items[i])) : items[i].front();
-    if (auto it = context.metadata_records.find(key); it != context.metadata_records.end())
+    if (auto it = context.metadata_records.find(context.current_record_key); it != context.metadata_records.end())
       outcome.metadata = it->second;
     summary.outcomes.push_back(std::move(outcome));
 

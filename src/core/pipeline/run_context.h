@@ -36,6 +36,10 @@ struct RunContext {
   std::filesystem::path final_output_path;
   // Every record of the run, under the input path (an image sequence under its sorted paths).
   std::map<std::string, InputMetadata> metadata_records;
+  // The key of the current input's record, set where the record is stored:
+  // the images of a sequence may change on disk while it runs, so the key
+  // cannot be worked out again afterwards.
+  std::string current_record_key;
 
  private:
   std::unique_ptr<ThreadPool> workers_;

@@ -8,6 +8,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/platform.h"
 #include "core/settings/config_readers.h"
+#include "core/settings/settings_file.h"
 #include "core/text/strings.h"
 
 namespace fs = std::filesystem;
@@ -44,9 +45,7 @@ Language load_language_setting(const fs::path& settings_path) {
   }
   const Language detected = detect_default_language();
   doc.ensure_section("General").set("Language", std::string(language_code(detected)));
-  std::error_code ec;
-  fs::create_directories(settings_path.parent_path(), ec);
-  platform::write_file_atomically(settings_path, doc.serialize());
+  write_settings_file(settings_path, doc.serialize());
   return detected;
 }
 
@@ -124,9 +123,7 @@ bool save_app_settings(const fs::path& settings_path, const AppSettings& live, c
     doc.ensure_section(row.section).set(row.key, std::move(text));
   }
 
-  std::error_code ec;
-  fs::create_directories(settings_path.parent_path(), ec);
-  return platform::write_file_atomically(settings_path, doc.serialize());
+  return write_settings_file(settings_path, doc.serialize());
 }
 
 }  // namespace vistrel

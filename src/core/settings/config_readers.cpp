@@ -1,12 +1,9 @@
 #include "core/settings/config_readers.h"
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 
 #include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
 #include "core/text/tr.h"
@@ -27,20 +24,6 @@ std::optional<std::string> read_whole_file(const fs::path& path) {
   return std::string(bytes->begin(), bytes->end());
 }
 
-std::string utc_time_stamp() {
-  using namespace std::chrono;
-  const auto now = floor<seconds>(system_clock::now());
-  const auto day = floor<days>(now);
-  const year_month_day date{day};
-  const hh_mm_ss time{now - day};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d%02u%02u-%02ld%02ld%02lld", static_cast<int>(date.year()),
-                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-                static_cast<long>(time.hours().count()), static_cast<long>(time.minutes().count()),
-                static_cast<long long>(time.seconds().count()));
-  return text;
-}
-
 }  // namespace
 
 IniDocument _read_settings_config(const fs::path& settings_path) {
@@ -48,23 +31,6 @@ IniDocument _read_settings_config(const fs::path& settings_path) {
   if (!bytes) return {};
   auto doc = IniDocument::parse(*bytes);
   return doc ? std::move(*doc) : IniDocument{};
-}
-
-std::optional<fs::path> keep_unreadable_settings(const fs::path& settings_path) {
-  const auto bytes = read_whole_file(settings_path);
-  if (!bytes || IniDocument::parse(*bytes)) return std::nullopt;
-  const fs::path folder = settings_path.parent_path();
-  const std::string kept_prefix = path_text(settings_path.filename()) + ".bad";
-  std::error_code ec;
-  for (const auto& entry : fs::directory_iterator(folder, ec)) {
-    if (!path_text(entry.path().filename()).starts_with(kept_prefix)) continue;
-    if (read_whole_file(entry.path()) == bytes) return std::nullopt;
-  }
-  fs::path copy = folder / path_from_text(kept_prefix);
-  if (fs::exists(fs::symlink_status(copy, ec)))
-    copy = folder / path_from_text(kept_prefix + "-" + utc_time_stamp());
-  if (!platform::write_file_atomically(copy, *bytes)) return std::nullopt;
-  return copy;
 }
 
 std::string _config_choice(const IniSection* section, std::string_view key,

@@ -17,15 +17,6 @@ namespace vistrel {
 // The parsed file; a missing, unreadable or malformed file gives an empty document.
 IniDocument _read_settings_config(const std::filesystem::path& settings_path);
 
-// A settings file that exists but cannot be parsed (a duplicate key, a line
-// without '=', a byte that is not UTF-8) counts as empty, and the next save
-// replaces it. Before that happens, this keeps its bytes beside it as
-// settings.ini.bad, or settings.ini.bad-<UTC time stamp> when an earlier copy
-// with other bytes is there, so that nothing a user wrote is lost. Returns the
-// copy's path when one was made now; nothing for a readable or missing file,
-// or when an identical copy is already kept.
-std::optional<std::filesystem::path> keep_unreadable_settings(const std::filesystem::path& settings_path);
-
 // The stored text (or the default when missing or empty), trimmed and
 // lower-cased, when it is one of `allowed`; else the default.
 std::string _config_choice(const IniSection* section, std::string_view key,

@@ -141,6 +141,9 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.error_not_regular_file", "Error: '{path}' is not a regular file and cannot be read."},
     {"log.settings_unreadable_kept",
      "settings.ini could not be read, so the default settings are used. The original file was kept as {path}."},
+    {"log.settings_unreadable_left",
+     "settings.ini could not be read, so the default settings are used. Its contents could not be kept in another "
+     "file ({error}), so {path} is left as it is and the settings of this session will not be saved."},
     {"log.folder_name_adjusted", "Existing folder detected. Saving into '{folder}'."},
     {"log.image_sequence_start", "Creating animation from {count} image(s)."},
     {"log.image_sequence_prepared", "Prepared {count} image(s) for animation."},
@@ -230,6 +233,9 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.site_scale_estimated", "{site}: estimated scale {estimated:.2f} → start {start:.2f}."},
     {"log.site_scale_list", "{site}: scale trials {scales}"},
     {"log.site_backup_in_progress", "Backing up original files for {site} optimization..."},
+    {"log.site_backup_failed",
+     "Warning: The original stills could not be backed up in the temporary folder {folder} ({error}). The stills were "
+     "left unchanged. Check the free space and permissions of that folder."},
     {"log.site_trial_scale", "{site}: trial scale {scale:.2f} ({percent}%)."},
     {"log.site_trial_result", "  Result: {size:.2f} MB (still over, trying next scale)."},
     {"log.site_min_scale_exceeded", "Warning: {site} constraints are still exceeded at the minimum scale. Final size {size:.2f} MB."},

@@ -3,16 +3,14 @@
 #include <cstdlib>
 
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
 #include "core/settings/config_readers.h"
 #include "core/settings/ini_document.h"
+#include "core/settings/settings_file.h"
 #include "core/text/strings.h"
 #include "core/update/download_cache.h"
 #include "core/update/update_error.h"
 #include "core/update/version_reply.h"
 #include "core/update/version_rule.h"
-
-namespace fs = std::filesystem;
 
 namespace vistrel::update {
 namespace {
@@ -87,9 +85,7 @@ void UpdateChecker::save_section() const {
   section.set(KEY_LAST_CHECK, last_check_ ? local_iso_text(*last_check_) : last_update_check_);
   section.set(KEY_DISMISSED, dismissed_version_.value_or(""));
   section.set(KEY_SNOOZED_UNTIL, snoozed_until_ ? local_iso_text(*snoozed_until_) : std::string());
-  std::error_code ec;
-  if (settings_file_.has_parent_path()) fs::create_directories(settings_file_.parent_path(), ec);
-  platform::write_file_atomically(settings_file_, config.serialize());
+  write_settings_file(settings_file_, config.serialize());
 }
 
 bool UpdateChecker::_is_update_check_enabled(bool /*allow_main_app*/) const {

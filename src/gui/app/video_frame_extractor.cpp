@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
@@ -12,6 +13,7 @@
 #include "core/platform/platform.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
+#include "core/settings/settings_file.h"
 #include "gui/app/app_icon.h"
 #include "gui/app/qt_text.h"
 #include "gui/app/toolkit_translation.h"
@@ -32,7 +34,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
     : root_(main_window), paths_(app_paths) {
   settings_path_ = paths_.settings_path;
   // Reading the language rewrites an unreadable file, so keep it first.
-  const std::optional<fs::path> kept_settings = keep_unreadable_settings(settings_path_);
+  const KeptSettings kept_settings = keep_unreadable_settings(settings_path_);
   language_ = load_language_setting(settings_path_);
   translator_ = Translator(language_);
   install_toolkit_translation(language_);
@@ -91,10 +93,15 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   add_event_listeners();
   drag_and_drop_->setup_drag_and_drop();
 
-  if (kept_settings)
+  if (kept_settings.copy)
     reporter_->log_message("log.settings_unreadable_kept",
                            "settings.ini を読み込めなかったため既定の設定を使用します。元のファイルは {path} に保存しました。",
-                           {{"path", path_text(*kept_settings)}});
+                           {{"path", path_text(*kept_settings.copy)}});
+  else if (kept_settings.failure)
+    reporter_->log_message("log.settings_unreadable_left",
+                           "settings.ini を読み込めなかったため既定の設定を使用します。元の内容を別のファイルに保存できなかったため"
+                           "（{error}）、{path} はそのまま残し、今回の設定は保存しません。",
+                           {{"path", path_text(settings_path_)}, {"error", *kept_settings.failure}});
   center_window();
   option_controls_->update_interval_info();
   _process_ui_queue();
@@ -191,7 +198,11 @@ void VideoFrameExtractor::watch_termination_requests() {
   termination_notifier_ = new QSocketNotifier(fd, QSocketNotifier::Read, this);
   connect(termination_notifier_, &QSocketNotifier::activated, this, [this] {
     platform::acknowledge_termination_request();
-    // Desktop sessions end programs this way: treat it as closing the window.
+    // Desktop sessions end programs this way: treat it as closing the window,
+    // also while a dialog or message box waits for an answer. Its own event
+    // loop would otherwise hold the program open after the window is gone.
+    for (QWidget* widget : QApplication::topLevelWidgets())
+      if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) dialog->reject();
     if (root_) root_->close();
   });
 }

@@ -212,5 +212,26 @@ TEST_F(SiteOptimization, WhenTheOriginalsCannotBePutBackTheBackupStays) {
   }
 }
 
+// The temporary folder lies on a full disk while the output folder has room:
+// the stills stay as they are, and the log names the folder that is full.
+TEST_F(SiteOptimization, ABackupThatDoesNotFitNamesTheTemporaryFolder) {
+  testing::SmallDisk disk(dir / "tmp", 64 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  testing::EnvGuard env;
+  env.set("TMPDIR", disk.path().string());
+  const std::vector<std::string> originals = write_stills(4, {200, 200}, ".jpg", 95);
+  const SiteOptimizationResult result = optimize({total_mb() * 0.5, std::nullopt, std::nullopt, std::nullopt}, "X");
+
+  EXPECT_TRUE(result.backup_failed);
+  EXPECT_FALSE(result.write_failed);
+  const std::string text = line("log.site_backup_failed");
+  EXPECT_NE(text.find("temporary folder " + disk.path().string() + " (No space left on device)"), std::string::npos)
+      << text;
+  EXPECT_FALSE(reporter.logged("log.site_trial_scale"));
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(testing::read_file(folder / ("frame_" + std::to_string(i) + ".jpg")), originals[i]) << i;
+  EXPECT_TRUE(fs::is_empty(disk.path()));  // the part of the backup that fitted is gone
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -203,6 +203,53 @@ TEST(GifReader, SurvivesIndicesAndMapsThatDoNotFit) {
   EXPECT_EQ(picture(open_animated_image(background)->seek(2)), rows({".W"}));
 }
 
+// 12-bit codes, least significant bit first, as the image data holds them.
+std::vector<std::uint8_t> packed_12_bit(const std::vector<unsigned>& codes) {
+  std::vector<std::uint8_t> out;
+  std::uint32_t acc = 0;
+  int bits = 0;
+  for (unsigned code : codes) {
+    acc |= code << bits;
+    for (bits += 12; bits >= 8; bits -= 8, acc >>= 8) out.push_back(static_cast<std::uint8_t>(acc & 0xff));
+  }
+  if (bits > 0) out.push_back(static_cast<std::uint8_t>(acc & 0xff));
+  return out;
+}
+
+// Some encoders write the largest minimum code size, 11 (12-bit codes from
+// the start: clear code 2048, end code 2049, the table from 2050), which
+// giflib refuses and other readers take.
+TEST(GifReader, ReadsFramesWithMinimumCodeSize11) {
+  constexpr unsigned CLEAR = 2048, END = 2049;
+  auto bytes = RawGif(6, 1, PALETTE)
+                   .image(0, 0, 6, 1, {R, G, B, W, R, G}, 11)  // literal codes only
+                   // 1, 2, then "12" (2050) twice: the table grows from what was read.
+                   .image(0, 0, 6, 1, {}, 11, {}, packed_12_bit({CLEAR, G, B, 2050, 2050, END}))
+                   // 3, then the entry being made (2050) and the next one (2051).
+                   .image(0, 0, 6, 1, {}, 11, {}, packed_12_bit({CLEAR, W, 2050, 2051, END}))
+                   // An index beyond the colour map is drawn black.
+                   .image(0, 0, 6, 1, {}, 11, {}, packed_12_bit({CLEAR, R, 1000, R, R, R, R, END}))
+                   .image(0, 0, 6, 1, {B, B, B, B, B, B})  // and an ordinary frame after them
+                   .finish();
+  const auto reader = open_animated_image(bytes);
+  ASSERT_EQ(reader->frame_count(), 5);
+  EXPECT_EQ(picture(reader->seek(0)), rows({"RGBWRG"}));
+  EXPECT_EQ(picture(reader->seek(1)), rows({"GBGBGB"}));
+  EXPECT_EQ(picture(reader->seek(2)), rows({"WWWWWW"}));
+  EXPECT_EQ(picture(reader->seek(3)), rows({"RKRRRR"}));
+  EXPECT_EQ(picture(reader->seek(4)), rows({"BBBBBB"}));
+  EXPECT_EQ(picture(reader->seek(1)), rows({"GBGBGB"}));
+
+  // Data that ends before such a frame is whole fails it, as damaged data does.
+  auto cut = RawGif(6, 1, PALETTE)
+                 .image(0, 0, 6, 1, {}, 11, {}, packed_12_bit({CLEAR, G, B, END}))
+                 .image(0, 0, 6, 1, {R, R, R, R, R, R})
+                 .finish();
+  const auto damaged = open_animated_image(cut);
+  ASSERT_EQ(damaged->frame_count(), 2);
+  EXPECT_THROW(damaged->seek(0), ImageReadError);
+}
+
 TEST(GifReader, RefusesHostileFilesWithAClearError) {
   const std::vector<GifColour> map{{0, 0, 0}, {255, 255, 255}};
   struct Case {

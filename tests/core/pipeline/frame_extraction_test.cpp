@@ -63,22 +63,28 @@ TEST_F(FrameExtraction, AFailedWriteEndsEveryKindOfInputAtOnce) {
   }
 
   using Extract = std::function<std::optional<InputMetadata>(RunContext&)>;
+  const Extract from_video = [&](RunContext& c) { return extract_frames_from_video(c, video_path.string(), "clip"); };
+  const Extract from_animation = [&](RunContext& c) {
+    return extract_frames_from_gif_webp(c, (dir / "anim.gif").string(), "anim", nullptr, std::nullopt, false);
+  };
   struct Case {
     const char* kind;
+    FpsMode fps_mode;
     Extract extract;
   };
   const Case cases[] = {
-      {"video", [&](RunContext& c) { return extract_frames_from_video(c, video_path.string(), "clip"); }},
-      {"animation",
-       [&](RunContext& c) {
-         return extract_frames_from_gif_webp(c, (dir / "anim.gif").string(), "anim", nullptr, std::nullopt, false);
-       }},
-      {"image sequence", [&](RunContext& c) { return _prepare_image_sequence_frames(c, images); }},
+      {"video", FPS_MODE_NORMAL, from_video},
+      {"animation", FPS_MODE_NORMAL, from_animation},
+      {"image sequence", FPS_MODE_NORMAL, [&](RunContext& c) { return _prepare_image_sequence_frames(c, images); }},
+      {"video final frame", FPS_MODE_FINAL_FRAME, from_video},
+      {"animation final frame", FPS_MODE_FINAL_FRAME, from_animation},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.kind);
     testing::RecordingReporter fresh(Language::en);
-    RunContext context(settings, fresh, stop);
+    ProcessingSettings case_settings = settings;
+    case_settings.fps_mode = c.fps_mode;
+    RunContext context(case_settings, fresh, stop);
     context.final_output_path = dir / c.kind;
     fs::create_directories(context.final_output_path);
     std::optional<InputMetadata> record;

@@ -15,7 +15,10 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
+#include "core/platform/paths.h"
 #include "pipeline_fixture.h"
+#include "support/env_guard.h"
+#include "support/small_disk.h"
 
 namespace vistrel {
 namespace {
@@ -268,6 +271,47 @@ TEST_F(ProcessingRun, AnAnimationReplacesTheIntermediateFrames) {
   EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.png"));
 }
 
+// The run's summary describes the animation that was written even when a
+// source image disappears while the sequence is being made.
+TEST_F(ProcessingRun, ASequenceKeepsItsRecordWhenASourceImageIsDeletedMidRun) {
+  fs::create_directories(dir / "seq");
+  for (int i = 0; i < 3; ++i) {
+    settings.video_paths.push_back((dir / "seq" / ("f" + std::to_string(i) + ".png")).string());
+    cv::imwrite(settings.video_paths.back(), testing::index_frame(i, {48, 16}));
+  }
+  settings.input_mode = InputMode::images;
+  settings.output_format = OutputFormat::gif;
+  reporter.on_log = [&](std::string_view key) {
+    if (key == "log.image_sequence_prepared") fs::remove(settings.video_paths[1]);
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  ASSERT_EQ(summary.succeeded, 1);
+  ASSERT_TRUE(summary.outcomes[0].metadata);
+  const InputMetadata& record = *summary.outcomes[0].metadata;
+  ASSERT_TRUE(record.animation_path);
+  EXPECT_TRUE(fs::exists(path_from_text(*record.animation_path)));
+  EXPECT_EQ(record.animation_frame_count, 3);
+}
+
+// A stop while the animation is being made ends the input as stopped: the
+// intermediate frames were only a step toward the animation and go with it;
+// nothing is left in the input's folder.
+TEST_F(ProcessingRun, AStopWhileTheAnimationIsMadeRemovesTheIntermediateFrames) {
+  settings.output_format = OutputFormat::gif;
+  settings.video_paths = {video("clip.avi", {.frames = 5}).string()};
+  reporter.on_log = [&](std::string_view key) {
+    if (key == "log.animation_start_auto") stop = true;
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_TRUE(summary.stopped);
+  ASSERT_EQ(summary.outcomes.size(), 1u);
+  EXPECT_TRUE(summary.outcomes[0].stopped);
+  EXPECT_TRUE(reporter.logged("log.removed_frames_on_abort"));
+  EXPECT_FALSE(fs::exists(dir / "out" / "clip"));  // emptied, then removed as a folder the run made
+}
+
 TEST_F(ProcessingRun, EditingPauseKeepsTheFramesThatAreLeft) {
   settings.output_format = OutputFormat::webp;
   settings.pause_after_animation = true;
@@ -374,6 +418,34 @@ TEST_F(ProcessingRun, FramesLostToAFullDiskFailTheInput) {
   EXPECT_TRUE(reporter.logged("log.image_save_error"));
   EXPECT_TRUE(fs::exists(dir / "out" / "clip" / "frame_000001.jpg"));
   EXPECT_FALSE(fs::exists(dir / "out" / "clip" / "frame_000002.jpg"));
+}
+
+// Site optimisation backs the stills up in the temporary folder: when that
+// one is full, the failure sends the user there, not to the output folder,
+// which had room.
+TEST_F(ProcessingRun, AFullTemporaryFolderIsNamedInsteadOfTheOutputFolder) {
+  testing::SmallDisk disk(dir / "tmp", 16 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  testing::EnvGuard env;
+  env.set("TMPDIR", disk.path().string());
+  const auto noise = [](int i) {
+    cv::Mat frame(240, 320, CV_8UC3);
+    cv::RNG(static_cast<std::uint64_t>(i) + 1).fill(frame, cv::RNG::UNIFORM, 0, 256);
+    return frame;
+  };
+  settings.video_paths = {video("clip.avi", {.frames = 3, .size = {320, 240},
+                                            .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'), .frame = noise})
+                              .string()};
+  settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
+  settings.site_preset_key = "manual";
+  settings.manual_limits.max_width = "100";
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+
+  EXPECT_EQ(summary.failed, 1);
+  EXPECT_TRUE(reporter.logged("log.site_backup_failed"));
+  EXPECT_FALSE(reporter.logged("log.input_stopped_write_error"));  // which names the output folder
+  EXPECT_EQ(cv::imread((dir / "out" / "clip" / "frame_000002.jpg").string()).cols, 320);
 }
 
 }  // namespace

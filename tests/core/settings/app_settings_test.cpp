@@ -4,6 +4,8 @@
 
 #include "core/settings/config_readers.h"
 #include "core/settings/ini_document.h"
+#include "core/settings/settings_file.h"
+#include "support/small_disk.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
@@ -107,22 +109,73 @@ TEST_F(SettingsFixture, UnreadableFileIsKeptBeforeAnythingReplacesIt) {
   const std::string latin1 = "[Output]\nOutputFolder = caf\xe9\n";
   write_file(ini, first);
   const auto kept = keep_unreadable_settings(ini);
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(*kept, dir / "settings.ini.bad");
-  EXPECT_EQ(read_file(*kept), first);
+  ASSERT_TRUE(kept.copy);
+  EXPECT_FALSE(kept.failure);
+  EXPECT_EQ(*kept.copy, dir / "settings.ini.bad");
+  EXPECT_EQ(read_file(*kept.copy), first);
   // Asked again for the same bytes (every start until the next save): no new copy.
-  EXPECT_FALSE(keep_unreadable_settings(ini));
+  EXPECT_FALSE(keep_unreadable_settings(ini).copy);
   // A later, different unreadable file never overwrites the first copy.
   write_file(ini, latin1);
-  const auto second = keep_unreadable_settings(ini);
+  const auto second = keep_unreadable_settings(ini).copy;
   ASSERT_TRUE(second);
   EXPECT_TRUE(second->filename().string().starts_with("settings.ini.bad-")) << *second;
   EXPECT_EQ(read_file(*second), latin1);
   EXPECT_EQ(read_file(dir / "settings.ini.bad"), first);
   // Readable and missing files are left alone.
   write_file(ini, "[Output]\nOutputFormat = png\n");
-  EXPECT_FALSE(keep_unreadable_settings(ini));
-  EXPECT_FALSE(keep_unreadable_settings(dir / "absent.ini"));
+  EXPECT_FALSE(keep_unreadable_settings(ini).copy);
+  EXPECT_FALSE(keep_unreadable_settings(dir / "absent.ini").copy);
+  // A write keeps an unreadable file first, also when nobody asked before.
+  const fs::path other = dir / "other.ini";
+  write_file(other, "no section\n");
+  ASSERT_TRUE(save_app_settings(other, AppSettings{}, {}));
+  EXPECT_EQ(read_file(dir / "other.ini.bad"), "no section\n");
+}
+
+// An unreadable file on a disk too full to copy it: neither the start (which
+// stores the detected language) nor the close (every option) replaces it
+// with defaults; it stays byte for byte, and the caller learns why.
+TEST_F(SettingsFixture, AnUnreadableFileThatCannotBeKeptIsLeftAlone) {
+  testing::SmallDisk disk(dir / "disk", 1024 * 1024);
+  VISTREL_REQUIRE_SMALL_DISK(disk);
+  const fs::path file = disk.path() / "settings.ini";
+  const std::string unreadable = "written by hand, without a section\n" + std::string(600 * 1024, '#');
+  write_file(file, unreadable);
+
+  const KeptSettings kept = keep_unreadable_settings(file);
+  EXPECT_FALSE(kept.copy);
+  ASSERT_TRUE(kept.failure);
+  EXPECT_EQ(*kept.failure, "No space left on device");
+  EXPECT_EQ(load_language_setting(file), Language::en);
+  EXPECT_FALSE(save_app_settings(file, AppSettings{}, {}));
+  EXPECT_EQ(read_file(file), unreadable);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(disk.path())) names.push_back(entry.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"settings.ini"});
+}
+
+// settings.ini kept with the user's dotfiles as a symbolic link: the file it
+// points at gets the settings, and the link stays a link.
+TEST_F(SettingsFixture, ASymbolicLinkStaysAndItsTargetIsWritten) {
+  fs::create_directories(dir / "dotfiles");
+  write_file(dir / "dotfiles" / "vistrel.ini", "[Mine]\nnote = keep me\n");
+  fs::create_symlink(fs::path("dotfiles") / "vistrel.ini", ini);
+  AppSettings live;
+  live.output_format = "png";
+  ASSERT_TRUE(save_app_settings(ini, live, {}));
+  EXPECT_TRUE(fs::is_symlink(ini));
+  EXPECT_EQ(fs::read_symlink(ini), fs::path("dotfiles") / "vistrel.ini");
+  const auto doc = IniDocument::parse(read_file(dir / "dotfiles" / "vistrel.ini"));
+  ASSERT_TRUE(doc);
+  EXPECT_EQ(*doc->section("Mine")->get("note"), "keep me");
+  EXPECT_EQ(*doc->section("Output")->get("outputformat"), "png");
+  // Nothing was left beside the link or the file it points at.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"dotfiles", "settings.ini", "vistrel.ini"}));
 }
 
 TEST_F(SettingsFixture, LanguageIsStoredOnceDetected) {

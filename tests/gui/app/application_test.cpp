@@ -16,6 +16,7 @@
 #include "gui/app/video_frame_extractor.h"
 #include "gui/gui_test_registry.h"
 #include "support/env_guard.h"
+#include "support/small_disk.h"
 #include "support/temp_dir.h"
 
 using namespace vistrel;
@@ -98,6 +99,29 @@ class ApplicationTest : public QObject {
     QVERIFY2(log.contains("settings.ini could not be read, so the default settings are used. The original file was "
                           "kept as " + QString::fromStdString((dir->path() / "settings.ini.bad").string())),
              qPrintable(log));
+  }
+
+  // On a disk too full for a copy of it, an unreadable settings file is left
+  // as it is through the start and the close, and the log says why.
+  void anUnreadableSettingsFileThatCannotBeKeptIsLeftAlone() {
+    vistrel::testing::SmallDisk disk(dir->path() / "disk", 1024 * 1024);
+    if (!disk.mounted()) QSKIP(disk.skip_message().c_str());
+    const std::string broken = "written by hand, without a section\n" + std::string(600 * 1024, '#');
+    vistrel::testing::write_file(disk.path() / "settings.ini", broken);
+    QPointer<QMainWindow> window = new QMainWindow;
+    windows.push_back(window);
+    {
+      VideoFrameExtractor app(window, app_paths_in(disk.path()));
+      const QString log = app.run_controller().widgets().result_text->toPlainText();
+      QVERIFY2(log.contains("settings.ini could not be read, so the default settings are used. Its contents could not "
+                            "be kept in another file (No space left on device), so " +
+                            QString::fromStdString((disk.path() / "settings.ini").string()) + " is left as it is"),
+               qPrintable(log));
+      window->show();
+      window->close();
+      QTRY_VERIFY(window.isNull());
+    }
+    QVERIFY(read_file(disk.path() / "settings.ini") == broken);
   }
 
   void japaneseSystemGetsJapaneseTextsAndTheSameTitle() {
