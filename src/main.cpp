@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/platform/memory_allocator.h"
 #include "core/imaging/decoder_log.h"
 #include "core/platform/app_identity.h"
 #include "core/platform/platform.h"
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   // OpenCV reads this when it first loads its codecs.
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
   vistrel::configure_decoder_log();
+  vistrel::platform::keep_large_blocks_for_reuse();
 
   QApplication application(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(vistrel::APP_NAME.data(), vistrel::APP_NAME.size()));

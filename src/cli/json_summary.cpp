@@ -41,6 +41,17 @@ nlohmann::json metadata_json(const InputMetadata& r) {
                {"scale", r.animation_quality->scale},
                {"frame_count", r.animation_quality->frame_count}};
   }
+  // How each step of the size search was judged: saved in full, measured
+  // from exact frame sizes, or bounded from a sample of them.
+  nlohmann::json steps = nlohmann::json::array();
+  static constexpr const char* EVIDENCE[] = {"saved", "measured", "bounded", "failed"};
+  for (const AnimationStep& step : r.animation_steps)
+    steps.push_back({{"frame_count", step.frame_count},
+                     {"scale_percent", step.scale_percent},
+                     {r.output_format == "webp" ? "quality" : "colors", step.step},
+                     {"evidence", EVIDENCE[static_cast<int>(step.evidence)]},
+                     {"size_bytes", optional_json(step.size_bytes)},
+                     {"size_exact", step.size_exact}});
   return {
       {"paths", r.paths},
       {"source_fps", optional_json(r.source_fps)},
@@ -76,6 +87,7 @@ nlohmann::json metadata_json(const InputMetadata& r) {
       {"animation_frame_count", optional_json(r.animation_frame_count)},
       {"animation_frame_duration_ms", optional_json(r.animation_frame_duration_ms)},
       {"animation_quality", quality},
+      {"animation_steps", steps},
       {"frames_total_size_bytes", optional_json(r.frames_total_size_bytes)},
       {"animation_size_bytes", optional_json(r.animation_size_bytes)},
       {"animation_size_mb", optional_json(r.animation_size_mb)},

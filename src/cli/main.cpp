@@ -17,6 +17,7 @@
 #include "cli/json_summary.h"
 #include "cli/terminal_reporter.h"
 #include "cli/update_check.h"
+#include "core/platform/memory_allocator.h"
 #include "core/imaging/decoder_log.h"
 #include "core/pipeline/run.h"
 #include "core/pipeline/run_context.h"
@@ -92,6 +93,7 @@ int run(int argc, char** argv) {
   using namespace vistrel;
   ::setenv("OPENCV_IO_ENABLE_OPENEXR", "1", 1);
   configure_decoder_log();
+  platform::keep_large_blocks_for_reuse();
   const std::vector<std::string> arguments(argv + 1, argv + argc);
   const cli::ParseOutcome parsed = cli::parse_command_line(arguments);
   if (!parsed.options) {

@@ -2,6 +2,8 @@
 
 #include <ostream>
 
+#include "core/update/server_text.h"
+
 namespace vistrel::cli {
 
 nlohmann::json check_result_json(const update::CheckResult& result) {
@@ -27,14 +29,16 @@ int run_update_check(update::UpdateCheckerParams params, bool json, std::ostream
   if (json) {
     out << check_result_json(result).dump(2) << std::endl;
   } else {
+    // The service's texts reach a terminal here: never its control characters.
+    using update::printable_line;
     out << update::status_name(result.status) << "\n";
     if (result.status == update::CheckStatus::update_available) {
-      out << "version: " << result.version << "\n";
-      if (!result.release_date.empty()) out << "release date: " << result.release_date << "\n";
-      if (!result.download_url.empty()) out << "download page: " << result.download_url << "\n";
+      out << "version: " << printable_line(result.version) << "\n";
+      if (!result.release_date.empty()) out << "release date: " << printable_line(result.release_date) << "\n";
+      if (!result.download_url.empty()) out << "download page: " << printable_line(result.download_url) << "\n";
     }
   }
-  if (result.error) err << "vistrel-cli: " << *result.error << "\n";
+  if (result.error) err << "vistrel-cli: " << update::printable_line(*result.error) << "\n";
   const bool failed =
       result.status == update::CheckStatus::fetch_failed || result.status == update::CheckStatus::invalid_payload;
   return failed ? 1 : 0;

@@ -49,6 +49,36 @@ TEST(CliCheckUpdate, PrintsTheRecordButNeverTheToken) {
   EXPECT_EQ(service.count("/api/vistrel/latest"), 2u);
 }
 
+TEST(CliCheckUpdate, ServerTextReachesTheTerminalWithoutControlCharacters) {
+  testing::TempDir dir;
+  testing::FakeUpdateService service;
+  // Escapes that retitle the terminal, clear it, colour it, and a carriage
+  // return that would print over the line before.
+  const std::string date = R"(2026-06-20\u001b]0;owned\u0007)";
+  const std::string page = R"(https://e.org/\u001b[2J\rstatus: up_to_date)";
+  service.latest_body = R"({"latest_version": "1.51", "release_date": ")" + date + R"(", "download_url": ")" + page +
+                        R"(", "notes": "\u001b[31mred"})";
+  update::UpdateCheckerParams p;
+  p.check_url = service.latest_url();
+  p.settings_file = dir / "settings.ini";
+  p.update_token = "t";
+  p.platform = std::make_shared<testing::RecordingPlatform>(dir / "os");
+
+  std::ostringstream plain, err;
+  EXPECT_EQ(run_update_check(p, false, plain, err), 0);
+  for (char c : plain.str()) EXPECT_TRUE(static_cast<unsigned char>(c) >= 0x20 || c == '\n') << plain.str();
+  EXPECT_EQ(plain.str(), "update_available\nversion: 1.51\nrelease date: 2026-06-20]0;owned\n"
+                         "download page: https://e.org/[2J status: up_to_date\n");
+
+  // --json keeps what was sent, escaped.
+  std::ostringstream json, json_err;
+  EXPECT_EQ(run_update_check(p, true, json, json_err), 0);
+  EXPECT_EQ(json.str().find('\x1b'), std::string::npos);
+  const auto record = nlohmann::json::parse(json.str());
+  EXPECT_EQ(record["release_date"], "2026-06-20\x1b]0;owned\x07");
+  EXPECT_EQ(record["release_notes"], "\x1b[31mred");
+}
+
 TEST(CliCheckUpdate, BuildWithoutServiceAddressSaysDisabled) {
   // The test build has no service address: no request, nothing written.
   testing::TempDir dir;

@@ -1,6 +1,6 @@
 // A stand-in for the update service on 127.0.0.1, on a port chosen when it
 // starts: the version query, the download request and the archive, each with
-// the faults a real network and a broken service produce.
+// the faults a real network, a broken service and a hostile one produce.
 #pragma once
 
 #include <httplib.h>
@@ -36,13 +36,13 @@ class FakeUpdateService {
       record(req);
       std::this_thread::sleep_for(latest_delay);
       res.status = latest_status;
-      res.set_content(latest_body, "application/json");
+      reply_with(res, latest_body, "application/json", latest_drip);
     });
     server_->Post("/api/vistrel/update", [this](const httplib::Request& req, httplib::Response& res) {
       record(req);
       if (update_redirect) return res.set_redirect(*update_redirect, 307);
       res.status = update_status;
-      res.set_content(update_body ? *update_body : default_update_body().dump(), "application/json");
+      reply_with(res, update_body ? *update_body : default_update_body().dump(), "application/json", update_drip);
     });
     server_->Get("/files/update.zip", [this](const httplib::Request& req, httplib::Response& res) {
       record(req);
@@ -53,6 +53,7 @@ class FakeUpdateService {
     while (!server_->is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~FakeUpdateService() {
+    stopping_ = true;  // a reply still dripping ends, so that the server can stop
     server_->stop();
     thread_.join();
   }
@@ -88,6 +89,10 @@ class FakeUpdateService {
   std::string latest_body = R"({"schema": 1, "latest_version": "1.51", "release_date": "2026-06-20",
                                 "download_url": "https://example.org/vistrel", "notes": "Faster GIF fitting."})";
   std::chrono::milliseconds latest_delay{0};
+  // A reply body sent one byte at a time, this long apart (zero: at once).
+  std::chrono::milliseconds latest_drip{0};
+  std::chrono::milliseconds update_drip{0};
+  std::chrono::milliseconds archive_drip{0};
   // The download request.
   int update_status = 200;
   std::optional<std::string> update_body;
@@ -98,6 +103,7 @@ class FakeUpdateService {
   RangeReply range_reply = RangeReply::partial_206;
   std::optional<int> archive_status;        // answer this status with a short body instead
   std::optional<std::size_t> cut_after;     // send only this many bytes of the reply, then close
+  bool archive_endless = false;             // no length, and bytes without end
 
  private:
   void record(const httplib::Request& req) {
@@ -106,7 +112,22 @@ class FakeUpdateService {
                          req.get_header_value("X-Quorvel-Update-Token"), req.get_header_value("Range"), req.body});
   }
 
+  void reply_with(httplib::Response& res, const std::string& body, const char* type, std::chrono::milliseconds drip) {
+    if (drip.count() == 0) return res.set_content(body, type);
+    res.set_content_provider(body.size(), type, [this, body, drip](std::size_t at, std::size_t, httplib::DataSink& sink) {
+      std::this_thread::sleep_for(drip);
+      return !stopping_ && sink.write(body.data() + at, 1);
+    });
+  }
+
   void serve_archive(const httplib::Request& req, httplib::Response& res) {
+    if (archive_endless) {
+      res.set_chunked_content_provider("application/zip", [this](std::size_t, httplib::DataSink& sink) {
+        static const std::string block(64 * 1024, 'z');
+        return !stopping_ && sink.write(block.data(), block.size());
+      });
+      return;
+    }
     if (archive_status) {
       res.status = *archive_status;
       res.set_content(std::string(400, 'x'), "text/plain");
@@ -143,17 +164,19 @@ class FakeUpdateService {
     }
     const std::string body = archive.substr(offset);
     const std::size_t send = cut_after ? std::min(*cut_after, body.size()) : body.size();
+    const std::chrono::milliseconds drip = archive_drip;
     res.set_content_provider(body.size(), "application/zip",
-                             [body, send](std::size_t at, std::size_t, httplib::DataSink& sink) {
-                               if (at >= send) return false;  // closes the connection early
-                               sink.write(body.data() + at, send - at);
-                               return true;
+                             [this, body, send, drip](std::size_t at, std::size_t, httplib::DataSink& sink) {
+                               if (at >= send || stopping_) return false;  // closes the connection early
+                               std::this_thread::sleep_for(drip);
+                               return sink.write(body.data() + at, drip.count() ? 1 : send - at);
                              });
   }
 
   static void clear_ranges(const httplib::Request& req) { const_cast<httplib::Request&>(req).ranges.clear(); }
 
   std::unique_ptr<httplib::Server> server_;
+  std::atomic<bool> stopping_{false};
   std::thread thread_;
   int port_ = 0;
   mutable std::mutex mutex_;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <optional>
 #include <stdexcept>
@@ -60,6 +62,59 @@ inline std::string with_declared_size(std::string bytes, std::uint32_t size) {
   return bytes;
 }
 
+// An archive written byte by byte, for what libzip will not write: two
+// entries of one name, or sizes no real file has. Entries are stored
+// uncompressed; `declared_size` is the uncompressed size the headers claim
+// (beyond 4 GiB through the ZIP64 extra field).
+struct RawZipEntry {
+  std::string name;  // the bytes as stored
+  std::string content;
+  std::optional<std::uint64_t> declared_size;  // absent: the content's size
+  bool utf8 = true;                            // the UTF-8 flag
+};
+
+inline std::string make_raw_zip(const std::vector<RawZipEntry>& entries) {
+  auto crc32 = [](const std::string& bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (unsigned char byte : bytes) {
+      crc ^= byte;
+      for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+  };
+  auto put = [](std::string& out, std::uint64_t value, int bytes) {
+    for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  };
+  std::string local, central;
+  for (const RawZipEntry& entry : entries) {
+    const std::uint64_t size = entry.declared_size.value_or(entry.content.size());
+    const bool zip64 = size >= 0xFFFFFFFFu;
+    const std::uint16_t flags = entry.utf8 ? 0x0800 : 0;
+    const std::uint32_t crc = crc32(entry.content);
+    const std::uint64_t offset = local.size();
+    std::string local_extra, central_extra;
+    if (zip64) {
+      put(local_extra, 1, 2), put(local_extra, 16, 2), put(local_extra, size, 8), put(local_extra, entry.content.size(), 8);
+      put(central_extra, 1, 2), put(central_extra, 8, 2), put(central_extra, size, 8);
+    }
+    put(local, 0x04034b50, 4), put(local, zip64 ? 45 : 20, 2), put(local, flags, 2), put(local, 0, 2);
+    put(local, 0, 4), put(local, crc, 4);
+    put(local, zip64 ? 0xFFFFFFFFu : entry.content.size(), 4), put(local, zip64 ? 0xFFFFFFFFu : size, 4);
+    put(local, entry.name.size(), 2), put(local, local_extra.size(), 2);
+    local += entry.name + local_extra + entry.content;
+    put(central, 0x02014b50, 4), put(central, zip64 ? 45 : 20, 2), put(central, zip64 ? 45 : 20, 2);
+    put(central, flags, 2), put(central, 0, 2), put(central, 0, 4), put(central, crc, 4);
+    put(central, entry.content.size(), 4), put(central, zip64 ? 0xFFFFFFFFu : size, 4);
+    put(central, entry.name.size(), 2), put(central, central_extra.size(), 2), put(central, 0, 2);
+    put(central, 0, 2), put(central, 0, 2), put(central, 0, 4), put(central, offset, 4);
+    central += entry.name + central_extra;
+  }
+  std::string end;
+  put(end, 0x06054b50, 4), put(end, 0, 2), put(end, 0, 2), put(end, entries.size(), 2), put(end, entries.size(), 2);
+  put(end, central.size(), 4), put(end, local.size(), 4), put(end, 0, 2);
+  return local + central + end;
+}
+
 // Windows as far as the update is concerned, inside a test folder.
 class RecordingPlatform : public update::UpdatePlatform {
  public:
@@ -80,9 +135,16 @@ class RecordingPlatform : public update::UpdatePlatform {
   std::filesystem::path executable_path() const override { return root_ / "install" / "Vistrel.exe"; }
   std::filesystem::path cache_app_dir() const override { return root_ / "cache" / "Vistrel"; }
   std::filesystem::path temp_dir() const override { return root_ / "temp"; }
-  std::optional<std::uint64_t> free_bytes(const std::filesystem::path&) const override { return free; }
-  std::optional<std::filesystem::path> find_program(std::string_view name) const override {
-    if (!powershell_present || name != "powershell.exe") return std::nullopt;
+  std::optional<std::uint64_t> free_bytes(const std::filesystem::path&) const override {
+    if (!disk_bytes) return free;
+    // A small disk: what the test folder holds is taken from it.
+    std::uint64_t used = 0;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root_))
+      if (entry.is_regular_file()) used += entry.file_size();
+    return *disk_bytes - std::min(*disk_bytes, used);
+  }
+  std::optional<std::filesystem::path> windows_powershell() const override {
+    if (!powershell_present) return std::nullopt;
     return std::filesystem::path("C:/Windows/System32/WindowsPowerShell/v1.0/powershell.exe");
   }
   bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
@@ -96,6 +158,7 @@ class RecordingPlatform : public update::UpdatePlatform {
   bool distributed = true;
   bool powershell_present = true;
   std::optional<std::uint64_t> free = std::uint64_t{1} << 40;
+  std::optional<std::uint64_t> disk_bytes;  // set: free space is this less what the folder holds
   std::vector<Start> starts;
 
  private:

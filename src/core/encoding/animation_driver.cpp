@@ -146,6 +146,7 @@ AnimationResult generate_animation(const AnimationJob& job) {
   try {
     const FitResult fit = webp ? _generate_webp_animation(fit_job) : _generate_gif_animation(fit_job);
     result.fitted = fit.fitted;
+    result.steps = fit.steps;
     result.aborted = fit.aborted;
     if (fit.save_error) {
       result.error = *fit.save_error;

@@ -30,6 +30,7 @@ struct AnimationResult {
   std::optional<std::int64_t> frames_total_size_bytes;
   std::optional<double> fps;                  // the rate for all frames, before any attempt
   std::optional<FittedAttempt> fitted;        // the attempt kept, with its own rate
+  std::vector<AnimationStep> steps;           // every step the search tried
   std::optional<std::int64_t> size_bytes;     // of the file written
   std::optional<double> size_mb;
   bool aborted = false;                       // a stop request ended it; no file is left

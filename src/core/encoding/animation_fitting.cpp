@@ -179,11 +179,19 @@ struct Search {
           log(reporter, format.attempt,
               step_args(step, {{"count", static_cast<long long>(count)}, {"scale", whole_percent(scale)}}));
         const bool last_save = a + 1 == plan.attempts.size() && s + 1 == steps.size();
+        const auto note = [&](StepEvidence evidence, std::optional<std::int64_t> size_bytes, bool exact) {
+          result.steps.push_back(
+              {static_cast<int>(count), whole_percent(scale), step, evidence, size_bytes, exact && size_bytes});
+        };
+        const auto known_size = [](const EncodeOutcome& outcome) {
+          return outcome.size_bytes > 0 ? std::optional<std::int64_t>(outcome.size_bytes) : std::nullopt;
+        };
         if (measure) {
           // A step known not to fit is what a plain search drops (or, as
           // the plan's last, leaves to be written in full at the end).
           const EncodeOutcome measured = encoder.measure(attempt_frames, step, limit, reuse_priority(a));
           if (measured.status == EncodeStatus::written && limit && measured.size_bytes > *limit) {
+            note(StepEvidence::measured, measured.size_bytes, true);
             dropped = Dropped{a, step};
             continue;
           }
@@ -193,8 +201,15 @@ struct Search {
               aborted = true;
               break;
             }
-            if (measured.status == EncodeStatus::abandoned_oversized) dropped = Dropped{a, step};
-            else report_failure(measured, step);
+            if (measured.status == EncodeStatus::abandoned_oversized ||
+                measured.status == EncodeStatus::bounded_oversized) {
+              note(measured.status == EncodeStatus::bounded_oversized ? StepEvidence::bounded : StepEvidence::measured,
+                   known_size(measured), false);
+              dropped = Dropped{a, step};
+            } else {
+              note(StepEvidence::failed, std::nullopt, false);
+              report_failure(measured, step);
+            }
             continue;
           }
         }
@@ -206,14 +221,20 @@ struct Search {
           break;
         }
         if (outcome.status == EncodeStatus::abandoned_oversized) {
+          note(StepEvidence::measured, known_size(outcome), false);
           dropped = Dropped{a, step};
           continue;
         }
         if (outcome.status != EncodeStatus::written) {
+          note(StepEvidence::failed, std::nullopt, false);
           report_failure(outcome, step);
           continue;
         }
-        if (!adopt_complete_save(step)) continue;
+        if (!adopt_complete_save(step)) {
+          note(StepEvidence::failed, std::nullopt, false);
+          continue;
+        }
+        note(StepEvidence::saved, *verified_size, true);
         if (!limit || *verified_size <= *limit) {
           store_success(count, scale, step, duration);
           log(reporter, format.success,

@@ -14,6 +14,7 @@
 #include "core/encoding/animation_frame_source.h"
 #include "core/encoding/animation_planner.h"
 #include "core/encoding/animation_timing.h"
+#include "core/records/input_metadata.h"
 
 namespace vistrel {
 
@@ -64,6 +65,7 @@ struct FitResult {
   // A save failed for a reason other than its size (a full disk, a refused
   // write): the search ended there and no file is left at the output path.
   std::optional<std::string> save_error;
+  std::vector<AnimationStep> steps;  // every step tried, in the order of the attempt lines
 };
 
 struct LogText {
@@ -89,6 +91,7 @@ struct AnimationFormat {
 enum class EncodeStatus {
   written,            // a complete file
   abandoned_oversized,  // stopped once the output passed the given size: the file is incomplete
+  bounded_oversized,  // a sample of its frames shows the file would pass the given size (`measure` only)
   prepare_failed,     // the frames could not be prepared (GIF quantisation)
   save_failed,
   stopped,            // a stop request arrived mid-save: the file is incomplete
@@ -122,7 +125,10 @@ class AnimationEncoder {
   // them for the same frames, including that a failing frame counts only
   // when the frames before it stayed within the limit. `priority` has one
   // value per position: frames of higher priority are compressed first,
-  // which changes how much work a step takes, never its outcome.
+  // which changes how much work a step takes, never its outcome. It may
+  // answer `bounded_oversized`, with `size_bytes` a lower confidence bound
+  // above the limit, when a sample of the frames shows the file too large
+  // (see sample_bound.h); a step that fits is always measured exactly.
   virtual EncodeOutcome measure(const AttemptFrames& frames, int step, std::optional<std::int64_t> abandon_above_bytes,
                                 const std::vector<int>& priority);
 };

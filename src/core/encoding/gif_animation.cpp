@@ -1,12 +1,14 @@
 #include "core/encoding/gif_animation.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <tuple>
 #include <optional>
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/gif_frame_cache.h"
+#include "core/encoding/sample_bound.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
 #include "core/platform/ordered_work.h"
@@ -80,6 +82,7 @@ class GifEncoder final : public AnimationEncoder {
             writer.add(frame, delay);
             if (abandon_above_bytes && writer.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
               outcome.status = EncodeStatus::abandoned_oversized;
+              outcome.size_bytes = static_cast<std::int64_t>(writer.bytes_written());
               return false;
             }
             return true;
@@ -97,12 +100,17 @@ class GifEncoder final : public AnimationEncoder {
 
   // Sums what the frames take in the file: those compressed for an earlier
   // step first, at no cost, then the others, compressed on the workers
-  // until the sum passes the limit. Source frame 0 goes first, since its
-  // table decides which frames need their own; then the frames of higher
-  // priority, and among equals those that were largest at another step,
-  // so that fewer frames show that a step is too large.
+  // until the sum passes the limit. Before that, a sample of the frames not
+  // yet known may show the sum far enough above the limit (`bound`). Source
+  // frame 0 goes first, since its table decides which frames need their
+  // own; then the frames of higher priority, and among equals those that
+  // were largest at another step, so that fewer frames show that a step is
+  // too large.
   EncodeOutcome measure(const AttemptFrames& frames, int colors, std::optional<std::int64_t> abandon_above_bytes,
                         const std::vector<int>& priority) override {
+    if (abandon_above_bytes) {
+      if (std::optional<EncodeOutcome> bounded = bound(frames, colors, *abandon_above_bytes)) return *bounded;
+    }
     const GifFrameCache::Key key{frames.scale(), colors};
     std::vector<std::size_t> missing;
     for (std::size_t position = 0; position < frames.count(); ++position)
@@ -200,6 +208,75 @@ class GifEncoder final : public AnimationEncoder {
     }
   }
 
+  // Compresses the frames at `positions` that the cache lacks, on the
+  // workers; false when a stop request or a failing frame ended it.
+  bool compress_into_cache(const AttemptFrames& frames, const std::vector<std::size_t>& positions, int colors,
+                           bool& stopped) {
+    const GifFrameCache::Key key{frames.scale(), colors};
+    std::vector<std::size_t> missing;
+    for (std::size_t position : positions)
+      if (!cache_->record_bytes(key, frames.source_index(position))) missing.push_back(position);
+    bool complete = true;
+    run_ordered(
+        pool_, missing.size(), ordered_work_window(pool_),
+        [&](std::size_t i) { return compress(frames, missing[i], colors); },
+        [&](std::size_t i, Compressed compressed) {
+          if (stop_.load(std::memory_order_relaxed)) stopped = true;
+          if (stopped || compressed.failure) {
+            complete = false;
+            return false;
+          }
+          cache_->store(key, frames.source_index(missing[i]), std::move(compressed.frame));
+          return true;
+        });
+    return complete;
+  }
+
+  // Looks at growing samples of the frames whose sizes are not yet known
+  // (8, 16, 32, ... spread over the attempt) and answers
+  // `bounded_oversized` once the known sizes and the sample's lower
+  // confidence bound for the others pass `limit`. Gives up, leaving the
+  // step to be measured in full, once the sample's estimate is within the
+  // limit, once the sample would cover half the frames, or when a frame
+  // fails (the full measurement decides what a failure means).
+  std::optional<EncodeOutcome> bound(const AttemptFrames& frames, int colors, std::int64_t limit) {
+    const GifFrameCache::Key key{frames.scale(), colors};
+    bool stopped = false;
+    if (!compress_into_cache(frames, {0}, colors, stopped))
+      return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
+    double known = static_cast<double>(*cache_->overhead_bytes(key));
+    std::vector<std::size_t> unknown;
+    for (std::size_t position = 0; position < frames.count(); ++position) {
+      if (const auto bytes = cache_->record_bytes(key, frames.source_index(position))) known += static_cast<double>(*bytes);
+      else unknown.push_back(position);
+    }
+    if (known > static_cast<double>(limit) || unknown.size() < 2 * SAMPLE_BOUND_MIN_SAMPLE) return std::nullopt;
+
+    std::uint64_t seed = 0;
+    const double scale = frames.scale();
+    std::memcpy(&seed, &scale, sizeof seed);
+    StratifiedSample sample(unknown.size(), seed ^ (static_cast<std::uint64_t>(colors) << 52) ^ frames.count());
+    for (int look = 0;; ++look) {
+      const std::size_t size = SAMPLE_BOUND_MIN_SAMPLE << look;
+      if (2 * size > unknown.size()) return std::nullopt;
+      std::vector<std::size_t> positions;
+      for (std::size_t item : sample.grow_to(size)) positions.push_back(unknown[item]);
+      if (!compress_into_cache(frames, positions, colors, stopped))
+        return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
+      std::vector<double> sizes;
+      double sampled = 0.0;
+      for (std::size_t position : positions) {
+        sizes.push_back(static_cast<double>(*cache_->record_bytes(key, frames.source_index(position))));
+        sampled += sizes.back();
+      }
+      const double bound = known + total_lower_bound(sizes, unknown.size(), look_alpha(look));
+      if (bound > static_cast<double>(limit))
+        return EncodeOutcome{EncodeStatus::bounded_oversized, {}, static_cast<std::int64_t>(bound)};
+      const double estimate = known + sampled / static_cast<double>(sizes.size()) * static_cast<double>(unknown.size());
+      if (estimate <= static_cast<double>(limit)) return std::nullopt;
+    }
+  }
+
   // Writes the file from the frames measured before, compressing again
   // only those whose bytes the cache no longer holds.
   EncodeOutcome assemble(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
@@ -227,6 +304,7 @@ class GifEncoder final : public AnimationEncoder {
             file.add(*compressed.frame, delay);
             if (abandon_above_bytes && file.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
               outcome.status = EncodeStatus::abandoned_oversized;
+              outcome.size_bytes = static_cast<std::int64_t>(file.bytes_written());
               return false;
             }
             return true;

@@ -10,6 +10,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/imaging/free_with.h"
+#include "core/imaging/palette_remap.h"
 
 namespace vistrel {
 namespace {
@@ -23,7 +24,73 @@ bool has_transparency(const cv::Mat& bgra) {
   return smallest < 255;
 }
 
-// `rgba` must stay alive and unchanged while the palette is made and applied.
+// A frame of this many distinct colours or more takes its palette from a
+// sample of its pixels (every other pixel of every other row). Photographs
+// and noise reach hundreds of thousands, and the quantiser's time grows
+// with them while the palette it finds from a quarter of the pixels is as
+// good (measured by SSIM against the frame); drawn pictures and gradients
+// stay far below, and their thin features need every pixel.
+constexpr std::size_t SAMPLED_PALETTE_MIN_COLOURS = std::size_t{1} << 16;
+// The quantiser's speed for those palettes (its default is 4): on such
+// frames the slower settings buy no likeness worth their time (at 1152 x 648
+// a palette at 4 takes about twice as long for an SSIM 0.002 higher).
+constexpr int SAMPLED_PALETTE_SPEED = 7;
+
+// Half-strength error diffusion: full strength scatters noise over smooth
+// areas that costs LZW bytes and fidelity alike, while half still breaks up
+// banding in gradients.
+constexpr float DITHERING_LEVEL = 0.5f;
+
+bool has_many_colours(const cv::Mat& rgba) {
+  thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
+  std::vector<std::uint32_t> set_words;
+  std::size_t distinct = 0;
+  bool many = false;
+  for (int y = 0; y < rgba.rows && !many; ++y) {
+    const std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
+    for (int x = 0; x < rgba.cols; ++x, p += 4) {
+      const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
+      std::uint64_t& word = seen[colour >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
+      if (word & bit) continue;
+      if (word == 0) set_words.push_back(colour >> 6);
+      word |= bit;
+      if (++distinct >= SAMPLED_PALETTE_MIN_COLOURS) {
+        many = true;
+        break;
+      }
+    }
+  }
+  for (std::uint32_t w : set_words) seen[w] = 0;
+  return many;
+}
+
+using LiqImage = std::unique_ptr<liq_image, FreeWith<liq_image_destroy>>;
+using LiqResult = std::unique_ptr<liq_result, FreeWith<liq_result_destroy>>;
+
+// `rgba` must stay alive and unchanged while the image is used.
+LiqImage liq_image_of(liq_attr* attr, const cv::Mat& rgba) {
+  LiqImage image(liq_image_create_rgba(attr, rgba.data, rgba.cols, rgba.rows, 0));
+  if (!image) throw QuantizeError("image refused by the quantiser");
+  return image;
+}
+
+LiqResult palette_for(liq_attr* attr, liq_image* image) {
+  liq_result* raw_result = nullptr;
+  const liq_error quantized = liq_image_quantize(image, attr, &raw_result);
+  LiqResult result(raw_result);
+  if (quantized != LIQ_OK || !result) throw QuantizeError("quantisation failed");
+  return result;
+}
+
+std::vector<Rgb> colours_of(liq_result* result) {
+  const liq_palette* palette = liq_get_palette(result);
+  std::vector<Rgb> colours;
+  for (unsigned i = 0; i < palette->count; ++i)
+    colours.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+  return colours;
+}
+
 PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   // Frames are quantised side by side on our own workers; the quantiser's
   // inner OpenMP team would only compete with them for the same cores (and
@@ -32,23 +99,28 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   std::unique_ptr<liq_attr, FreeWith<liq_attr_destroy>> attr(liq_attr_create());
   if (!attr) throw QuantizeError("quantiser could not be created");
   if (liq_set_max_colors(attr.get(), max_colors) != LIQ_OK) throw QuantizeError("colour count refused");
-  std::unique_ptr<liq_image, FreeWith<liq_image_destroy>> image(
-      liq_image_create_rgba(attr.get(), rgba.data, rgba.cols, rgba.rows, 0));
-  if (!image) throw QuantizeError("image refused by the quantiser");
-  liq_result* raw_result = nullptr;
-  const liq_error quantized = liq_image_quantize(image.get(), attr.get(), &raw_result);
-  std::unique_ptr<liq_result, FreeWith<liq_result_destroy>> result(raw_result);
-  if (quantized != LIQ_OK || !result) throw QuantizeError("quantisation failed");
-  liq_set_dithering_level(result.get(), 1.0f);
-
   PaletteFrame frame;
   frame.size = rgba.size();
+  if (has_many_colours(rgba)) {
+    // The palette from a sample, and our own remapping: the quantiser's
+    // remapping of a picture it did not measure itself costs as much as
+    // making the palette, and ours gives the same or a better likeness.
+    if (liq_set_speed(attr.get(), SAMPLED_PALETTE_SPEED) != LIQ_OK) throw QuantizeError("speed refused");
+    cv::Mat sample;
+    cv::resize(rgba, sample, cv::Size((rgba.cols + 1) / 2, (rgba.rows + 1) / 2), 0, 0, cv::INTER_NEAREST);
+    const LiqImage sample_image = liq_image_of(attr.get(), sample);
+    const LiqResult result = palette_for(attr.get(), sample_image.get());
+    frame.palette = colours_of(result.get());
+    frame.indices = remap_to_palette(rgba, frame.palette, DITHERING_LEVEL);
+    return frame;
+  }
+  const LiqImage image = liq_image_of(attr.get(), rgba);
+  const LiqResult result = palette_for(attr.get(), image.get());
+  liq_set_dithering_level(result.get(), DITHERING_LEVEL);
   frame.indices.resize(rgba.total());
   if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(), frame.indices.size()) != LIQ_OK)
     throw QuantizeError("remapping failed");
-  const liq_palette* palette = liq_get_palette(result.get());
-  for (unsigned i = 0; i < palette->count; ++i)
-    frame.palette.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+  frame.palette = colours_of(result.get());
   return frame;
 }
 

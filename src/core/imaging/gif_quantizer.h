@@ -1,6 +1,7 @@
 // Turning one BGRA frame into a GIF palette image: an adaptive palette made
-// for the frame with Floyd–Steinberg dithering (libimagequant), and index 255
-// reserved for the transparent pixels of frames that have any.
+// for the frame (from a sample of its pixels when it has very many colours)
+// and Floyd–Steinberg dithering at half strength (libimagequant), with index
+// 255 reserved for the transparent pixels of frames that have any.
 #pragma once
 
 #include <cstdint>

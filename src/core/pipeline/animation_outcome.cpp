@@ -49,6 +49,7 @@ void merge_animation_result(InputMetadata& record, const AnimationResult& result
   record.animation_error = result.error;
   record.frames_total_size_bytes = result.frames_total_size_bytes;
   record.animation_fps = result.fps;
+  record.animation_steps = result.steps;
   if (const auto& fitted = result.fitted) {
     record.animation_quality = AnimationQuality{fitted->colors, fitted->quality, fitted->scale, fitted->frame_count};
     record.animation_frame_count = fitted->frame_count;

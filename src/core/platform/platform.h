@@ -88,9 +88,6 @@ bool auto_update_supported();
 // from a build folder (a folder that holds CMakeCache.txt).
 bool is_distributed_executable();
 
-// The full path of `name` found on the program search path; nothing when absent.
-std::optional<std::filesystem::path> find_on_search_path(std::string_view name);
-
 // Starts `program` with `arguments` as a process of its own, without a
 // console window and without waiting for it, in `working_dir`. The arguments
 // are passed as they are: no shell sees them. False, with `error`, when the
@@ -99,12 +96,6 @@ bool start_detached_process(const std::filesystem::path& program, const std::vec
                             const std::filesystem::path& working_dir, std::string* error = nullptr);
 
 int current_process_id();
-
-// Creates `path` with `content` only if no file of that name exists; false
-// (with `error`) when it exists or cannot be made. Two processes racing for
-// the same name never both succeed.
-bool create_file_exclusively(const std::filesystem::path& path, std::string_view content,
-                             std::string* error = nullptr);
 
 // Bytes in Windows code page 932 (Shift_JIS as Windows extends it) as UTF-8;
 // nothing when they are not valid in that code page.

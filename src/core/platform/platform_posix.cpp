@@ -350,46 +350,7 @@ bool is_distributed_executable() {
   return !exe.empty() && !fs::exists(exe.parent_path() / "CMakeCache.txt", ec);
 }
 
-std::optional<fs::path> find_on_search_path(std::string_view name) {
-  if (name.find('/') != std::string_view::npos) return std::nullopt;
-  const char* path = std::getenv("PATH");
-  if (!path) return std::nullopt;
-  std::string_view rest(path);
-  while (true) {
-    const auto colon = rest.find(':');
-    const std::string_view dir = rest.substr(0, colon);
-    if (!dir.empty()) {
-      const fs::path candidate = fs::path(std::string(dir)) / std::string(name);
-      if (::access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    if (colon == std::string_view::npos) break;
-    rest.remove_prefix(colon + 1);
-  }
-  return std::nullopt;
-}
-
 int current_process_id() { return static_cast<int>(::getpid()); }
-
-bool create_file_exclusively(const fs::path& path, std::string_view content, std::string* error) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    if (error) *error = errno_text(errno);
-    return false;
-  }
-  bool ok = true;
-  while (!content.empty()) {
-    const ssize_t n = ::write(fd, content.data(), content.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ok = false;
-      if (error) *error = errno_text(errno);
-      break;
-    }
-    content.remove_prefix(static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  return ok;
-}
 
 std::optional<std::string> decode_code_page_932(std::string_view bytes) {
   iconv_t converter = ::iconv_open("UTF-8", "CP932");

@@ -239,17 +239,6 @@ bool is_distributed_executable() {
   return !exe.empty() && !fs::exists(exe.parent_path() / "CMakeCache.txt", ec);
 }
 
-std::optional<fs::path> find_on_search_path(std::string_view name) {
-  const std::wstring wide = widen(name);
-  const DWORD needed = SearchPathW(nullptr, wide.c_str(), nullptr, 0, nullptr, nullptr);
-  if (needed == 0) return std::nullopt;
-  std::wstring buffer(needed, L'\0');
-  const DWORD n = SearchPathW(nullptr, wide.c_str(), nullptr, needed, buffer.data(), nullptr);
-  if (n == 0 || n >= needed) return std::nullopt;
-  buffer.resize(n);
-  return fs::path(buffer);
-}
-
 bool start_detached_process(const fs::path& program, const std::vector<std::string>& arguments,
                             const fs::path& working_dir, std::string* error) {
   std::wstring command_line = quote_argument(program.wstring());
@@ -274,20 +263,6 @@ bool start_detached_process(const fs::path& program, const std::vector<std::stri
 }
 
 int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
-
-bool create_file_exclusively(const fs::path& path, std::string_view content, std::string* error) {
-  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    if (error) *error = last_error_text();
-    return false;
-  }
-  DWORD written = 0;
-  const bool ok = WriteFile(handle, content.data(), static_cast<DWORD>(content.size()), &written, nullptr) != 0 &&
-                  written == content.size();
-  if (!ok && error) *error = last_error_text();
-  CloseHandle(handle);
-  return ok;
-}
 
 std::optional<std::string> decode_code_page_932(std::string_view bytes) {
   if (bytes.empty()) return std::string();

@@ -27,6 +27,24 @@ struct AnimationQuality {
   int frame_count = 0;
 };
 
+// How the size search of an animation judged one step of one attempt (one
+// colour count or quality at one frame count and scale).
+enum class StepEvidence {
+  saved,     // written in full and read back
+  measured,  // exact sizes: of all its frames, or of some that already pass the limit
+  bounded,   // a lower confidence bound from a sample of its frames passes the limit
+  failed,    // its frames could not be prepared or saved
+};
+
+struct AnimationStep {
+  int frame_count = 0;
+  int scale_percent = 0;  // the effective scale, as the attempt line shows it
+  int step = 0;           // colour count or quality
+  StepEvidence evidence = StepEvidence::saved;
+  std::optional<std::int64_t> size_bytes;  // exact when `size_exact`, else what the file is known to exceed
+  bool size_exact = false;
+};
+
 // What extracting an input's frames found: the frame files written, and the
 // counts and rate they came from.
 struct ExtractionFacts {
@@ -67,6 +85,7 @@ struct InputMetadata : SiteLimits, ExtractionFacts {
   std::optional<int> animation_frame_count;
   std::optional<double> animation_frame_duration_ms;
   std::optional<AnimationQuality> animation_quality;
+  std::vector<AnimationStep> animation_steps;  // how the search judged each step it tried
   std::optional<std::int64_t> frames_total_size_bytes;
   std::optional<std::int64_t> animation_size_bytes;
   std::optional<double> animation_size_mb;

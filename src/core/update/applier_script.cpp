@@ -126,9 +126,14 @@ function Clear-ReadOnly([string]$Path) {
     }
 }
 
+# Folder names are taken as they are: a cmdlet's -Path reads "[", "]" and
+# backticks as wildcards, .NET does not.
+function New-Folder([string]$Path) {
+    [System.IO.Directory]::CreateDirectory($Path) | Out-Null
+}
+
 function Copy-UpdateFile([string]$SourcePath, [string]$TargetPath) {
-    $folder = Split-Path -Parent $TargetPath
-    if (-not (Test-Path -LiteralPath $folder)) { New-Item -ItemType Directory -Force -Path $folder | Out-Null }
+    New-Folder ([System.IO.Path]::GetDirectoryName($TargetPath))
     $temp = $TargetPath + '.updatetmp'
     if (Test-Path -LiteralPath $temp) {
         Clear-ReadOnly $temp
@@ -231,7 +236,7 @@ try {
 
         foreach ($folder in $folders) {
             $path = Join-Path $target (& $relativeOf $folder.FullName)
-            if (-not (Test-Path -LiteralPath $path)) { New-Item -ItemType Directory -Force -Path $path | Out-Null }
+            New-Folder $path
             Update-Window
         }
         $index = 0

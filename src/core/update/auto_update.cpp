@@ -8,7 +8,9 @@
 #include "core/update/update_archive.h"
 #include "core/update/update_checker.h"
 #include "core/update/update_error.h"
+#include "core/update/update_signature.h"
 #include "core/update/version_reply.h"
+#include "core/update/version_rule.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,10 @@ constexpr const char* DISTRIBUTED_ONLY = "自動アップデートは配布版EX
 constexpr const char* NO_CHECKSUM = "更新ファイルのSHA-256を取得できませんでした。自動アップデートを中止します。";
 constexpr const char* NO_CURRENT_EXE = "現在の実行ファイルを特定できませんでした。";
 constexpr const char* NO_POWERSHELL = "PowerShellが見つかりませんでした。";
+constexpr const char* VERSION_MISMATCH = "更新ファイルのバージョンが一致しません。";
+constexpr const char* VERSION_NOT_NEWER = "更新ファイルのバージョンが現在のバージョンより新しくありません。";
+constexpr const char* SIGNATURE_MISSING = "更新ファイルの署名がありません。自動アップデートを中止します。";
+constexpr const char* SIGNATURE_INVALID = "更新ファイルの署名を確認できませんでした。自動アップデートを中止します。";
 constexpr std::chrono::milliseconds CLOSE_DELAY{1000};
 
 // The download object's field, else the check result's value.
@@ -41,6 +47,11 @@ std::string text_or(const nlohmann::json& object, const char* key, const std::st
   const auto it = object.find(key);
   if (it != object.end() && it->is_string() && !it->get<std::string>().empty()) return it->get<std::string>();
   return fallback;
+}
+
+// Both readable and neither newer than the other ("1.51" and "v1.51").
+bool same_version(const std::string& a, const std::string& b) {
+  return _version_parts(a) && _version_parts(b) && !_is_newer_version(a, b) && !_is_newer_version(b, a);
 }
 
 }  // namespace
@@ -88,11 +99,29 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
   const std::string expected_sha256 = text_or(download, "sha256", update_info.sha256);
   if (expected_sha256.empty()) throw UpdateError(NO_CHECKSUM);
   const std::string version = text_or(reply, "latest_version", update_info.version.empty() ? "unknown" : update_info.version);
+  // The download must be the version the user was offered, and newer than
+  // this one: a service that answers with an older archive (and its own
+  // checksum) would otherwise roll the installation back.
+  if (!same_version(version, update_info.version))
+    throw UpdateError(std::string(VERSION_MISMATCH) + "\nexpected=" + update_info.version + ", actual=" + version);
+  if (!_is_newer_version(version, current_version_))
+    throw UpdateError(std::string(VERSION_NOT_NEWER) + "\ncurrent=" + current_version_ + ", actual=" + version);
+  if (!update_public_key_.empty()) {
+    const std::string message = signed_update_message(version, expected_size, expected_sha256);
+    switch (check_update_signature(update_public_key_, text_or(download, "signature", ""), message)) {
+      case SignatureCheck::valid:
+        break;
+      case SignatureCheck::missing:
+        throw UpdateError(SIGNATURE_MISSING);
+      case SignatureCheck::invalid:
+        throw UpdateError(SIGNATURE_INVALID);
+    }
+  }
 
   const fs::path cache_dir = _get_update_cache_dir(update_cache_parent(), version, expected_sha256);
   fs::create_directories(cache_dir);
   _cleanup_old_update_caches(cache_dir);
-  const fs::path lock = _acquire_download_lock(cache_dir, platform_->process_id());
+  platform::FileLock lock = _acquire_download_lock(cache_dir, platform_->process_id());
 
   bool applier_started = false;
   fs::path extraction_root;
@@ -110,9 +139,9 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
     }
     if (!fs::exists(archive, ec)) {
       status("更新ファイルをダウンロードしています...");
-      DownloadContext context{transport_, user_agent(),
-                              [this](const fs::path& folder) { return platform_->free_bytes(folder); }};
-      context.transport.read_timeout = download_read_timeout_;
+      const DownloadContext context{user_agent(),
+                                    [this](const fs::path& folder) { return platform_->free_bytes(folder); },
+                                    download_limits_, transport_.trusted_ca_file};
       _download_file(url, archive, expected_size, [&](double f) { progress(0.1 + 0.65 * f); }, status, context);
     }
     status("更新ファイルを検証しています...");
@@ -128,7 +157,7 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
     const fs::path extract_dir = extraction_root / "extracted";
     status("更新ファイルを展開しています...");
     progress(0.88);
-    _ensure_free_space(extract_dir, static_cast<std::int64_t>(_get_zip_uncompressed_size(archive)),
+    _ensure_free_space(extract_dir, _get_zip_uncompressed_size(archive),
                        [this](const fs::path& folder) { return platform_->free_bytes(folder); });
     _safe_extract_zip(archive, extract_dir);
     const fs::path payload = _find_payload_root(extract_dir);
@@ -160,8 +189,8 @@ fs::path UpdateChecker::_start_update_applier(const fs::path& payload_dir) {
     const fs::path log = applier_dir / "apply_update.log";
     write_applier_script(script);
 
-    std::optional<fs::path> powershell = platform_->find_program("powershell.exe");
-    if (!powershell) powershell = platform_->find_program("powershell");
+    // By its full path: a search by name would look in the current folder first.
+    const std::optional<fs::path> powershell = platform_->windows_powershell();
     if (!powershell) throw UpdateError(NO_POWERSHELL);
 
     const ApplierParameters parameters = applier_parameters(platform_->process_id(), payload_dir, install_dir, log);

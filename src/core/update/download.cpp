@@ -3,8 +3,9 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <fstream>
-#include <optional>
+#include <system_error>
 #include <vector>
 
 #include "core/text/utf8.h"
@@ -41,11 +42,24 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
+// Why a write to the file failed, in the system's words where it has them.
+std::string write_error_text(const fs::path& path) {
+  const int code = errno;
+  return "cannot write " + path.string() + (code != 0 ? ": " + std::generic_category().message(code) : "");
+}
+
 std::uint64_t file_size_or_zero(const fs::path& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   return ec ? 0 : static_cast<std::uint64_t>(size);
 }
+
+// A failure of the writing itself (or of the volume, or the archive past
+// its cap): what is in the partial file cannot be resumed from.
+class WriteFailure : public UpdateError {
+ public:
+  using UpdateError::UpdateError;
+};
 
 // One request of the download loop and what became of it.
 struct Attempt {
@@ -55,6 +69,16 @@ struct Attempt {
 };
 
 }  // namespace
+
+std::chrono::milliseconds download_deadline(std::uint64_t bytes_to_come, const DownloadLimits& limits) {
+  const std::uint64_t rate = std::max<std::uint64_t>(limits.floor_bytes_per_second, 1);
+  const std::uint64_t seconds = bytes_to_come / rate;
+  const std::uint64_t rest_ms = ((bytes_to_come % rate) * 1000 + rate - 1) / rate;
+  // Clamped far beyond any transfer: a size from outside may be anything.
+  constexpr std::uint64_t MAX_MS = std::uint64_t{1} << 40;
+  const std::uint64_t ms = seconds >= MAX_MS / 1000 ? MAX_MS : seconds * 1000 + rest_ms;
+  return limits.deadline_allowance + std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+}
 
 void _download_file(const std::string& url, const fs::path& output_path, std::uint64_t expected_size,
                     const ProgressCallback& progress_callback, const StatusCallback& status_callback,
@@ -76,6 +100,7 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
 
   fs::path partial = output_path;
   partial += ".partial";
+  const fs::path folder = output_path.parent_path();
   std::uint64_t partial_length = fs::exists(partial, ec) ? file_size_or_zero(partial) : 0;
   if (expected_size > 0 && partial_length > expected_size) {
     fs::remove(partial, ec);
@@ -87,9 +112,9 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
     return;
   }
 
-  if (expected_size > 0)
-    _ensure_free_space(output_path.parent_path(), static_cast<std::int64_t>(expected_size - partial_length),
-                       context.free_bytes);
+  if (expected_size > 0) _ensure_free_space(folder, expected_size - partial_length, context.free_bytes);
+  // Without an announced size the archive may grow to the cap, no further.
+  const std::uint64_t size_limit = expected_size > 0 ? expected_size : context.limits.unknown_size_cap_bytes;
 
   try {
     while (true) {
@@ -99,6 +124,11 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         headers.push_back("Range: bytes=" + std::to_string(partial_length) + "-");
         status("途中からダウンロードを再開しています...");
       }
+      TransportOptions transport;
+      transport.connect_timeout = context.limits.connect_timeout;
+      transport.read_timeout = context.limits.read_timeout;
+      transport.deadline = download_deadline(size_limit - std::min(size_limit, partial_length), context.limits);
+      transport.trusted_ca_file = context.trusted_ca_file;
 
       Attempt attempt;
       std::ofstream out;
@@ -111,8 +141,15 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
       };
       auto flush = [&] {
         if (block.empty()) return;
+        try {
+          _ensure_free_space(folder, block.size(), context.free_bytes);
+        } catch (const UpdateError& full) {
+          throw WriteFailure(full.what());
+        }
+        errno = 0;
         out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        if (!out) throw UpdateError(std::string(DOWNLOAD_FAILED) + "\nwrite failed: " + partial.string());
+        out.flush();
+        if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
         received += block.size();
         block.clear();
         report();
@@ -141,9 +178,10 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         std::uint64_t content_length = 0;
         if (const std::string* length = find_header(reply_headers, "content-length"))
           content_length = std::strtoull(length->c_str(), nullptr, 10);
-        total = expected_size > 0 ? expected_size : partial_length + content_length;
+        total = expected_size > 0 ? expected_size : partial_length + std::min(content_length, size_limit);
+        errno = 0;
         out.open(partial, std::ios::binary | (resuming ? std::ios::app : std::ios::trunc));
-        if (!out) throw UpdateError(std::string(DOWNLOAD_FAILED) + "\ncannot write " + partial.string());
+        if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
         report();
         return true;
       };
@@ -154,13 +192,14 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         }
         // Never more than the announced size: the checksum decides about
         // what arrived, and a server that keeps sending cannot fill the disk.
+        const std::uint64_t room = size_limit - std::min(size_limit, received + block.size());
         bool keep_going = true;
-        if (expected_size > 0) {
-          const std::uint64_t room = expected_size - std::min(expected_size, received + block.size());
-          if (data.size() > room) {
-            data = data.substr(0, room);
-            keep_going = false;
-          }
+        if (data.size() > room) {
+          if (expected_size == 0)
+            throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\nno size was announced and the archive is larger than " +
+                               _format_bytes(size_limit));
+          data = data.substr(0, room);
+          keep_going = false;
         }
         while (!data.empty()) {
           const std::size_t take = std::min(data.size(), DOWNLOAD_BLOCK_BYTES - block.size());
@@ -172,7 +211,7 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
       };
 
       try {
-        stream_get(url, headers, handler, context.transport);
+        stream_get(url, headers, handler, transport);
       } catch (const TransportError&) {
         // What arrived before the break is kept for the next attempt to resume.
         if (out.is_open()) flush();
@@ -190,9 +229,15 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         throw UpdateError(std::string(DOWNLOAD_FAILED) + "\nHTTP " + std::to_string(attempt.status) + ": " +
                           first_characters(attempt.error_body, 300));
       flush();
+      errno = 0;
       out.close();
+      if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
       break;
     }
+  } catch (const WriteFailure&) {
+    // The stream is closed by now; a full disk must not stay full.
+    fs::remove(partial, ec);
+    throw;
   } catch (const UpdateError&) {
     throw;
   } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 // by size and SHA-256.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -13,10 +14,30 @@
 
 namespace vistrel::update {
 
+// The bounds of one archive transfer. A server that sends slowly or without
+// end, and a disk that fills, each end the transfer rather than hold the
+// update (and the dialog that waits for it) for ever.
+struct DownloadLimits {
+  std::chrono::milliseconds connect_timeout{10'000};
+  std::chrono::milliseconds read_timeout{60'000};
+  // The whole transfer must end within this allowance plus the time the
+  // bytes still to come take at the floor rate (256 kbit/s, below any link
+  // an update can reasonably be fetched over).
+  std::chrono::milliseconds deadline_allowance{60'000};
+  std::uint64_t floor_bytes_per_second = 32 * 1024;
+  // The most an archive whose size nobody announced may grow to; it also
+  // sets that transfer's deadline.
+  std::uint64_t unknown_size_cap_bytes = 512ull << 20;
+};
+
+// allowance + bytes / floor rate, in whole milliseconds rounded up.
+std::chrono::milliseconds download_deadline(std::uint64_t bytes_to_come, const DownloadLimits& limits);
+
 struct DownloadContext {
-  TransportOptions transport;  // read time-out 60 s for the archive
   std::string user_agent;
   FreeSpaceQuery free_bytes;
+  DownloadLimits limits;
+  std::filesystem::path trusted_ca_file;  // tests; empty: the system's authorities
 };
 
 using ProgressCallback = std::function<void(double fraction)>;
@@ -27,8 +48,12 @@ using StatusCallback = std::function<void(const std::string& text)>;
 // expected) is kept; a partial download is resumed when the server answers
 // the range with a 206 that starts where the file ends, and restarted from
 // zero after a 200 or 416. Progress is the fraction of the transfer, never
-// above 0.99 until the file is complete. Failures are UpdateError; an
-// interrupted transfer keeps its partial file for the next attempt.
+// above 0.99 until the file is complete. Never more than the expected size
+// (or the cap, without one) is written, and the volume's free space is
+// tested before each block. Failures are UpdateError; an interrupted
+// transfer (a broken connection, the deadline) keeps its partial file for
+// the next attempt, while a failed write, a full volume or an archive past
+// the cap deletes it.
 void _download_file(const std::string& url, const std::filesystem::path& output_path, std::uint64_t expected_size,
                     const ProgressCallback& progress_callback, const StatusCallback& status_callback,
                     const DownloadContext& context);

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
 #include "core/text/utf8.h"
 #include "core/update/update_constants.h"
 #include "core/update/update_error.h"
@@ -28,9 +27,8 @@ bool is_letter_or_digit(char32_t c) {
   return true;
 }
 
-std::string_view lock_busy_text() {
-  return "別のアップデートダウンロードが実行中です。しばらく待ってから再度お試しください。";
-}
+constexpr const char* LOCK_BUSY = "別のアップデートダウンロードが実行中です。しばらく待ってから再度お試しください。";
+constexpr const char* DOWNLOAD_FAILED = "更新ファイルのダウンロードに失敗しました。";
 
 bool older_than(const fs::path& path, std::chrono::hours age) {
   std::error_code ec;
@@ -80,26 +78,31 @@ void _cleanup_old_update_caches(const fs::path& active_cache_dir) {
   }
 }
 
-fs::path _acquire_download_lock(const fs::path& cache_dir, int process_id) {
+platform::FileLock _acquire_download_lock(const fs::path& cache_dir, int process_id) {
   std::error_code ec;
   fs::create_directories(cache_dir, ec);
-  const fs::path lock = cache_dir / DOWNLOAD_LOCK_NAME;
-  if (fs::exists(lock, ec) && older_than(lock, DOWNLOAD_LOCK_TIMEOUT)) fs::remove(lock, ec);
-  const std::string content = "pid=" + std::to_string(process_id) + "\ncreated_at=" +
-                              local_iso_text(std::chrono::system_clock::now()) + "\n";
-  if (!platform::create_file_exclusively(lock, content)) throw UpdateError(std::string(lock_busy_text()));
-  return lock;
+  std::string error;
+  std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(cache_dir / DOWNLOAD_LOCK_NAME, &error);
+  if (!lock) throw UpdateError(error.empty() ? std::string(LOCK_BUSY) : std::string(DOWNLOAD_FAILED) + "\n" + error);
+  // Informative only: who holds the lock, since when.
+  lock->write("pid=" + std::to_string(process_id) + "\ncreated_at=" +
+              local_iso_text(std::chrono::system_clock::now()) + "\n");
+  return std::move(*lock);
 }
 
-void _release_download_lock(const fs::path& lock_path) { _remove_file_quietly(lock_path); }
+void _release_download_lock(platform::FileLock& lock) { lock.remove_and_release(); }
 
-void _ensure_free_space(const fs::path& target_dir, std::int64_t required_bytes, const FreeSpaceQuery& free_bytes) {
-  if (required_bytes <= 0) return;
+void _ensure_free_space(const fs::path& target_dir, std::uint64_t required_bytes, const FreeSpaceQuery& free_bytes) {
+  if (required_bytes == 0) return;
   std::error_code ec;
   fs::create_directories(target_dir, ec);
   const std::optional<std::uint64_t> free = free_bytes ? free_bytes(target_dir) : volume_free_bytes(target_dir);
   if (!free) return;
-  const std::uint64_t needed = static_cast<std::uint64_t>(required_bytes) + MIN_FREE_SPACE_BUFFER;
+  // A size from outside may be anything: one the reserve would carry past
+  // 2^64 is more than any volume has.
+  const std::uint64_t needed = required_bytes > UINT64_MAX - MIN_FREE_SPACE_BUFFER
+                                   ? UINT64_MAX
+                                   : required_bytes + MIN_FREE_SPACE_BUFFER;
   if (*free < needed)
     throw UpdateError("更新ファイル用の空き容量が不足しています。\n必要容量: " + _format_bytes(needed) +
                       "\n空き容量: " + _format_bytes(*free));

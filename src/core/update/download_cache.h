@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "core/platform/file_lock.h"
+
 namespace vistrel::update {
 
 // How many bytes are free on the volume of a folder; nothing when unknown.
@@ -29,14 +31,17 @@ std::filesystem::path _get_update_cache_dir(const std::filesystem::path& cache_p
 // or earlier; every error is ignored.
 void _cleanup_old_update_caches(const std::filesystem::path& active_cache_dir);
 
-// Takes the folder's lock file (replacing one 6 hours old or older) and
-// answers its path; throws UpdateError when another download holds it.
-std::filesystem::path _acquire_download_lock(const std::filesystem::path& cache_dir, int process_id);
-void _release_download_lock(const std::filesystem::path& lock_path);
+// Locks the folder's lock file, writing the holder's process id and the time
+// into it; throws UpdateError when another living process holds it. The
+// lock is the operating system's, dropped when its holder dies however it
+// dies, so a file left behind by a killed download never blocks the next.
+platform::FileLock _acquire_download_lock(const std::filesystem::path& cache_dir, int process_id);
+// Deletes the lock file and lets go of the lock.
+void _release_download_lock(platform::FileLock& lock);
 
 // Throws UpdateError when the volume of `target_dir` has less than
-// `required_bytes` plus 256 MiB free; nothing to test for zero or less.
-void _ensure_free_space(const std::filesystem::path& target_dir, std::int64_t required_bytes,
+// `required_bytes` plus 256 MiB free; nothing to test for zero.
+void _ensure_free_space(const std::filesystem::path& target_dir, std::uint64_t required_bytes,
                         const FreeSpaceQuery& free_bytes);
 
 void _remove_dir_quietly(const std::filesystem::path& path);

@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <exception>
 #include <memory>
 #include <mutex>
 
@@ -65,6 +66,8 @@ struct Transfer {
   bool stopped_by_caller = false;
   bool too_large = false;
   bool timed_out = false;
+  // What a callback threw, held until libcurl has returned.
+  std::exception_ptr failure;
   std::chrono::milliseconds read_timeout{};
   Clock::time_point last_activity = Clock::now();
 
@@ -85,37 +88,49 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   transfer->last_activity = Clock::now();
-  std::string_view line(data, bytes);
-  // Each response of a redirect chain starts its own header block.
-  if (line.starts_with("HTTP/")) {
-    transfer->headers.clear();
+  try {
+    std::string_view line(data, bytes);
+    // Each response of a redirect chain starts its own header block.
+    if (line.starts_with("HTTP/")) {
+      transfer->headers.clear();
+      return bytes;
+    }
+    const auto colon = line.find(':');
+    if (colon != std::string_view::npos)
+      transfer->headers.emplace_back(to_lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
     return bytes;
+  } catch (...) {
+    transfer->failure = std::current_exception();
+    return 0;  // any count but `bytes` ends the transfer
   }
-  const auto colon = line.find(':');
-  if (colon != std::string_view::npos)
-    transfer->headers.emplace_back(to_lower(trim(line.substr(0, colon))), std::string(trim(line.substr(colon + 1))));
-  return bytes;
 }
 
 std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   const std::size_t bytes = size * count;
   transfer->last_activity = Clock::now();
-  if (!transfer->announce_response()) return CURL_WRITEFUNC_ERROR;
-  if (transfer->body) {
-    if (transfer->body->size() + bytes > MAX_REPLY_BYTES) {
-      transfer->too_large = true;
+  try {
+    if (!transfer->announce_response()) return CURL_WRITEFUNC_ERROR;
+    if (transfer->body) {
+      if (transfer->body->size() + bytes > MAX_REPLY_BYTES) {
+        transfer->too_large = true;
+        return CURL_WRITEFUNC_ERROR;
+      }
+      transfer->body->append(data, bytes);
+      return bytes;
+    }
+    if (bytes == 0) return 0;
+    if (transfer->handler->on_data && !transfer->handler->on_data(std::string_view(data, bytes))) {
+      transfer->stopped_by_caller = true;
       return CURL_WRITEFUNC_ERROR;
     }
-    transfer->body->append(data, bytes);
     return bytes;
-  }
-  if (bytes == 0) return 0;
-  if (transfer->handler->on_data && !transfer->handler->on_data(std::string_view(data, bytes))) {
-    transfer->stopped_by_caller = true;
+  } catch (...) {
+    // An exception must not unwind through libcurl's C frames: it would skip
+    // the library's own clean-up. It is thrown again once perform returns.
+    transfer->failure = std::current_exception();
     return CURL_WRITEFUNC_ERROR;
   }
-  return bytes;
 }
 
 // libcurl has no time-out between reads; this ends a transfer whose server
@@ -166,6 +181,7 @@ long perform(const HttpRequest& request, Transfer& transfer, const TransportOpti
   if (!options.trusted_ca_file.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, options.trusted_ca_file.c_str());
   if (!https) curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");  // loopback never goes through a proxy
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(options.connect_timeout.count()));
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(options.deadline.count()));
   curl_easy_setopt(curl, CURLOPT_HTTPHEADER, header_list.get());
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -184,9 +200,17 @@ long perform(const HttpRequest& request, Transfer& transfer, const TransportOpti
   const CURLcode code = curl_easy_perform(curl);
   long status = 0;
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (transfer.stopped_by_caller) return status;
   if (transfer.timed_out)
     throw TransportError("Read timed out: no data for " + std::to_string(options.read_timeout.count()) + " ms");
+  // Once the request was on its way, a time-out can only be the deadline's
+  // (the connect time-out ends the connecting, the read time-out is ours).
+  curl_off_t request_sent_us = 0;
+  curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &request_sent_us);
+  if (code == CURLE_OPERATION_TIMEDOUT && request_sent_us > 0)
+    throw TransportError("Timed out: the reply was not complete after " + std::to_string(options.deadline.count()) +
+                         " ms");
   if (transfer.too_large) throw TransportError("reply larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes");
   if (code != CURLE_OK) throw TransportError(error_text[0] ? error_text : curl_easy_strerror(code));
   transfer.announce_response();

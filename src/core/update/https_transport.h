@@ -25,6 +25,10 @@ struct TransportOptions {
   std::chrono::milliseconds connect_timeout{10'000};
   // The longest wait for the next bytes of the reply, once connected.
   std::chrono::milliseconds read_timeout{10'000};
+  // The longest the whole request may take, connecting included: a server
+  // that sends a byte now and then never meets the read time-out, so every
+  // request also ends at this deadline.
+  std::chrono::milliseconds deadline{30'000};
   // The one certificate authority to trust instead of the system's (tests);
   // empty: the system's authorities.
   std::filesystem::path trusted_ca_file;
@@ -52,7 +56,9 @@ struct HttpRequest {
 
 // What a streamed reply does with its parts. `on_response` sees the status
 // and headers before the first body byte (or at the end, for an empty body);
-// either callback stops the transfer by answering false.
+// either callback stops the transfer by answering false. An exception thrown
+// by a callback stops the transfer too and comes out of stream_get as it was
+// thrown (it never passes through libcurl itself).
 struct StreamHandler {
   std::function<bool(long status, const HttpHeaders& headers)> on_response;
   std::function<bool(std::string_view block)> on_data;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdint>
 #include <fstream>
+#include <set>
 #include <utility>
 
 #include "core/platform/paths.h"
@@ -99,7 +101,7 @@ std::vector<ZipEntry> ZipArchive::entries() const {
       continue;
     }
     entry.name = decode_entry_name(raw, has_utf8_flag(handle_, index, raw));
-    entry.is_folder = is_folder_entry_name(raw);
+    entry.is_folder = entry.name && is_folder_entry_name(*entry.name);
     entry.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
@@ -130,8 +132,14 @@ ZipArchive _open_zip(const fs::path& zip_path) {
 std::uint64_t _get_zip_uncompressed_size(const fs::path& zip_path) {
   const ZipArchive archive = _open_zip(zip_path);
   std::uint64_t total = 0;
-  for (const ZipEntry& entry : archive.entries())
-    if (!entry.is_folder) total += entry.size;
+  for (const ZipEntry& entry : archive.entries()) {
+    if (entry.is_folder) continue;
+    // Sizes come from the archive's headers: a sum that wrapped past 2^64
+    // would pass any free-space test.
+    if (entry.size > UINT64_MAX - total)
+      throw UpdateError(std::string(LAYOUT_INVALID) + "\nthe declared sizes add up to more than 2^64 bytes");
+    total += entry.size;
+  }
   return total;
 }
 
@@ -140,12 +148,18 @@ void _safe_extract_zip(const fs::path& zip_path, const fs::path& extract_dir) {
   const ZipArchive archive = _open_zip(zip_path);
 
   std::vector<PlannedEntry> plan;
+  // Two entries for one path (also in another letter case, one file on
+  // Windows) would leave whichever came last: the archive is not what its
+  // maker built, and is refused.
+  std::set<std::string> paths;
   for (const ZipEntry& entry : archive.entries()) {
     if (entry.is_other_kind || !entry.name) throw UpdateError(LAYOUT_INVALID);
     auto relative = safe_entry_path(*entry.name);
     if (!relative) throw UpdateError(LAYOUT_INVALID);
     // A file entry must name a file, not the folder itself.
     if (relative->empty() && !entry.is_folder) throw UpdateError(LAYOUT_INVALID);
+    if (!paths.insert(name_case_key(*relative)).second)
+      throw UpdateError(std::string(LAYOUT_INVALID) + "\nduplicate entry: " + *relative);
     plan.push_back({entry.index, std::move(*relative), entry.is_folder, entry.size});
   }
 

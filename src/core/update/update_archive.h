@@ -39,12 +39,15 @@ class ZipArchive {
 // page 932. Throws UpdateError when it is not a readable ZIP file.
 ZipArchive _open_zip(const std::filesystem::path& zip_path);
 
-// Sum of the declared uncompressed sizes of every entry that is not a folder.
+// Sum of the declared uncompressed sizes of every entry that is not a folder;
+// throws UpdateError "更新ファイルのZIP構成が正しくありません。" when the sum
+// does not fit in 64 bits.
 std::uint64_t _get_zip_uncompressed_size(const std::filesystem::path& zip_path);
 
 // Extracts every entry below `extract_dir`. Every name is checked before
-// anything is written: one that climbs out, is absolute, cannot be decoded, or
-// an entry that is neither a file nor a folder stops the extraction with
+// anything is written: one that climbs out, is absolute, cannot be decoded,
+// names the same path as another entry (letter case aside), or an entry that
+// is neither a file nor a folder stops the extraction with
 // "更新ファイルのZIP構成が正しくありません。". While writing, an entry that
 // yields more (or fewer) bytes than it declares stops it the same way.
 void _safe_extract_zip(const std::filesystem::path& zip_path, const std::filesystem::path& extract_dir);

@@ -9,6 +9,7 @@
 #include "core/text/strings.h"
 #include "core/update/download_cache.h"
 #include "core/update/update_error.h"
+#include "core/update/update_signature.h"
 #include "core/update/version_reply.h"
 #include "core/update/version_rule.h"
 
@@ -48,7 +49,9 @@ UpdateChecker::UpdateChecker(UpdateCheckerParams params)
       update_url_(std::move(params.update_url)),
       update_token_(std::string(trim(params.update_token ? *params.update_token : token_from_environment()))),
       transport_(std::move(params.transport)),
-      download_read_timeout_(params.download_read_timeout),
+      download_limits_(params.download),
+      update_public_key_(params.update_public_key ? *params.update_public_key
+                                                  : std::string(built_in_update_public_key())),
       update_check_enabled_(params.update_check_enabled),
       settings_file_(std::move(params.settings_file)),
       now_(std::move(params.now)),

@@ -18,6 +18,7 @@
 
 #include "core/platform/app_identity.h"
 #include "core/update/check_result.h"
+#include "core/update/download.h"
 #include "core/update/https_transport.h"
 #include "core/update/update_constants.h"
 #include "core/update/update_platform.h"
@@ -43,11 +44,15 @@ struct UpdateCheckerParams {
   bool update_check_enabled = true;
   std::optional<std::string> last_update_check;  // absent: LastCheck of the settings file
   std::optional<std::string> update_token;       // absent: VISTREL_UPDATE_TOKEN
-  // Time-outs of the version query and the download request (10 s), and the
-  // trusted authority tests name; the archive download waits up to
-  // `download_read_timeout` for data.
+  // Time-outs and deadline of the version query and the download request,
+  // and the trusted authority tests name; the archive's own bounds are in
+  // `download` (tests shorten both).
   TransportOptions transport;
-  std::chrono::milliseconds download_read_timeout{60'000};
+  DownloadLimits download;
+  // The Ed25519 public key in hexadecimal that the download reply must be
+  // signed with; absent: the one built in (none by default: no signature is
+  // asked for).
+  std::optional<std::string> update_public_key;
   std::function<TimePoint()> now;                // absent: the system clock
   std::shared_ptr<UpdatePlatform> platform;      // absent: the real system
   UpdateHost host;
@@ -69,9 +74,11 @@ class UpdateChecker {
   bool can_auto_update() const;
 
   // The whole automatic update on the calling (worker) thread: the download
-  // request, the cached and verified archive, extraction, the applier. On
-  // success the host is asked to close the program a second later. Failures
-  // are UpdateError with a text for the user.
+  // request (whose version must be the one `update_info` offers and newer
+  // than this one, and whose signature must verify when a key is set), the
+  // cached and verified archive, extraction, the applier. On success the
+  // host is asked to close the program a second later. Failures are
+  // UpdateError with a text for the user.
   void run_auto_update(const CheckResult& update_info, const std::function<void(const std::string&)>& set_status,
                        const std::function<void(double)>& set_progress);
 
@@ -107,7 +114,8 @@ class UpdateChecker {
   std::string update_url_;
   std::string update_token_;
   TransportOptions transport_;
-  std::chrono::milliseconds download_read_timeout_;
+  DownloadLimits download_limits_;
+  std::string update_public_key_;
   bool update_check_enabled_;
   std::string last_update_check_;
   std::filesystem::path settings_file_;

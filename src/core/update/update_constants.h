@@ -16,7 +16,6 @@ inline constexpr std::string_view APP_EXE_NAME = "Vistrel.exe";
 inline constexpr std::string_view APP_EXE_CANDIDATES[] = {"Vistrel.exe"};
 inline constexpr std::string_view UPDATE_CACHE_DIR_NAME = "updates";
 inline constexpr std::string_view DOWNLOAD_LOCK_NAME = "download.lock";
-inline constexpr std::chrono::hours DOWNLOAD_LOCK_TIMEOUT{6};
 inline constexpr std::chrono::hours UPDATE_CACHE_RETENTION{14 * 24};
 inline constexpr std::uint64_t MIN_FREE_SPACE_BUFFER = 268'435'456;  // 256 MiB
 inline constexpr std::string_view EXCLUDED_UPDATE_ROOT_NAMES[] = {"output", "settings.ini"};

@@ -3,6 +3,7 @@
 #include <random>
 
 #include "core/platform/platform.h"
+#include "core/platform/system_programs.h"
 #include "core/update/download_cache.h"
 
 namespace fs = std::filesystem;
@@ -20,9 +21,7 @@ fs::path UpdatePlatform::temp_dir() const {
 std::optional<std::uint64_t> UpdatePlatform::free_bytes(const fs::path& folder) const {
   return volume_free_bytes(folder);
 }
-std::optional<fs::path> UpdatePlatform::find_program(std::string_view name) const {
-  return platform::find_on_search_path(name);
-}
+std::optional<fs::path> UpdatePlatform::windows_powershell() const { return platform::windows_powershell(); }
 bool UpdatePlatform::start_detached(const fs::path& program, const std::vector<std::string>& arguments,
                                     const fs::path& working_dir, std::string* error) {
   return platform::start_detached_process(program, arguments, working_dir, error);

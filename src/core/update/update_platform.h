@@ -22,7 +22,8 @@ class UpdatePlatform {
   virtual std::filesystem::path cache_app_dir() const;
   virtual std::filesystem::path temp_dir() const;
   virtual std::optional<std::uint64_t> free_bytes(const std::filesystem::path& folder) const;
-  virtual std::optional<std::filesystem::path> find_program(std::string_view name) const;
+  // Windows PowerShell in the system's own folder; nothing when it is not there.
+  virtual std::optional<std::filesystem::path> windows_powershell() const;
   virtual bool start_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                               const std::filesystem::path& working_dir, std::string* error);
   virtual int process_id() const;

@@ -1,5 +1,6 @@
 #include "core/update/zip_entry_names.h"
 
+#include "core/platform/letter_case.h"
 #include "core/platform/platform.h"
 #include "core/text/utf8.h"
 
@@ -51,6 +52,12 @@ std::optional<std::string> safe_entry_path(std::string_view name) {
 
 bool is_folder_entry_name(std::string_view name) {
   return !name.empty() && (name.back() == '/' || name.back() == '\\');
+}
+
+std::string name_case_key(std::string_view name) {
+  std::string key;
+  for (std::size_t pos = 0; pos < name.size();) append_utf8(key, platform::upper_case_letter(next_code_point(name, pos)));
+  return key;
 }
 
 }  // namespace vistrel::update

@@ -21,7 +21,13 @@ std::optional<std::string> decode_entry_name(std::string_view raw, bool utf8_fla
 // another control character.
 std::optional<std::string> safe_entry_path(std::string_view name);
 
-// True for names that stand for a folder (a trailing "/" or "\").
+// True for names that stand for a folder (a trailing "/" or "\"). Only a
+// decoded name can say: in code page 932 the byte 0x5C is also the second
+// half of characters such as "表".
 bool is_folder_entry_name(std::string_view name);
+
+// The name in one letter case, as Windows compares file names: two entries
+// with the same key would land in one file there.
+std::string name_case_key(std::string_view name);
 
 }  // namespace vistrel::update

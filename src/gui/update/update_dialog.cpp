@@ -8,10 +8,13 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTextLayout>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
+#include "core/update/server_text.h"
 #include "gui/app/layout_helpers.h"
 #include "gui/app/modal.h"
 #include "gui/app/qt_text.h"
@@ -21,6 +24,23 @@ namespace {
 
 constexpr int WRAP_PX = 360;
 constexpr int NOTES_LINES = 8;
+
+// The height of the text's tallest line as the notes area lays it out
+// (leading included, each paragraph on one line). The font's rounded line
+// spacing is a fraction of a pixel short of it, and eight of those summed cut
+// the eighth line; a character from a fallback font may be taller still.
+qreal tallest_line(const QFont& font, const QString& text) {
+  qreal tallest = 0;
+  for (const QString& paragraph : text.split('\n')) {
+    QTextLayout layout(paragraph.isEmpty() ? QStringLiteral(" ") : paragraph, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    line.setLeadingIncluded(true);
+    layout.endLayout();
+    tallest = std::max(tallest, line.height() + (line.leading() < 0 ? std::ceil(line.leading()) : 0));
+  }
+  return tallest;
+}
 
 QLabel* wrapped_label(QWidget* parent, const QString& text, const char* name) {
   auto* label = layout::label(parent, text, name);
@@ -49,10 +69,12 @@ UpdateDialog::UpdateDialog(QWidget* parent, update::CheckResult update_info, Upd
   if (context_.fonts) heading->setFont(context_.fonts->heading);
   column->addWidget(heading);
 
-  std::string version_line =
-      text("dialog.update_version", "最新バージョン: {version}", {{"version", update_info_.version}});
+  // Every text from the service is shown without its control characters.
+  std::string version_line = text("dialog.update_version", "最新バージョン: {version}",
+                                  {{"version", update::printable_line(update_info_.version)}});
   if (!update_info_.release_date.empty())
-    version_line += text("dialog.update_release_date", " （リリース日: {date}）", {{"date", update_info_.release_date}});
+    version_line += text("dialog.update_release_date", " （リリース日: {date}）",
+                         {{"date", update::printable_line(update_info_.release_date)}});
   column->addSpacing(10);
   column->addWidget(wrapped_label(this, qt_text(version_line), "update_version_label"));
   column->addSpacing(10);
@@ -68,10 +90,12 @@ UpdateDialog::UpdateDialog(QWidget* parent, update::CheckResult update_info, Upd
     notes->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     if (context_.fonts) notes->setFont(context_.fonts->text);
-    notes->setPlainText(qt_text(update_info_.release_notes));
-    const QFontMetrics metrics(notes->font());
-    notes->setFixedHeight(metrics.lineSpacing() * NOTES_LINES + 2 * notes->frameWidth() +
-                          static_cast<int>(notes->document()->documentMargin() * 2));
+    const QString shown_notes = qt_text(update::printable_text(update_info_.release_notes));
+    notes->setPlainText(shown_notes);
+    // Eight whole lines; the rest scrolls.
+    notes->setFixedHeight(static_cast<int>(std::ceil(tallest_line(notes->font(), shown_notes) * NOTES_LINES +
+                                                     notes->document()->documentMargin())) +
+                          2 * notes->frameWidth());
     notes->setMinimumWidth(WRAP_PX);
     inner->addWidget(notes);
     column->addWidget(frame);
@@ -190,7 +214,8 @@ void UpdateDialog::show_auto_update_error(const std::string& error) {
   status_label_->setText(qt_text(text("dialog.update_auto_failed", "自動アップデートに失敗しました。")));
   const QString title = qt_text(text("dialog.update_notice_title", "アップデートのお知らせ"));
   const QString message =
-      qt_text(text("dialog.update_auto_failed_detail", "自動アップデートに失敗しました。\n{error}", {{"error", error}}));
+      qt_text(text("dialog.update_auto_failed_detail", "自動アップデートに失敗しました。\n{error}",
+                   {{"error", update::printable_text(error)}}));
   exec_modal(new QMessageBox(QMessageBox::Critical, title, message, QMessageBox::Ok, this));
 }
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 #include <thread>
 
+#include "core/update/server_text.h"
 #include "gui/app/qt_text.h"
 #include "gui/update/update_dialog.h"
 
@@ -78,7 +79,7 @@ void UpdateNotifier::handle_update_result(const update::CheckResult& result) {
       if (!result.should_show) return;
       if (!result.version.empty())
         reporter_.log_message("log.update_available", "新しいバージョン {version} が利用可能です。",
-                              {{"version", result.version}});
+                              {{"version", update::printable_line(result.version)}});
       // Opened from the event loop rather than inside the queue's drain: a
       // modal dialog run from a queued callback would hold the drain, and the
       // automatic update reports its progress through that queue.
@@ -98,7 +99,7 @@ void UpdateNotifier::handle_update_result(const update::CheckResult& result) {
       return;
   }
   if (result.error)
-    reporter_.log_message("log.update_error_detail", "詳細: {error}", {{"error", *result.error}});
+    reporter_.log_message("log.update_error_detail", "詳細: {error}", {{"error", update::printable_line(*result.error)}});
 }
 
 }  // namespace vistrel::gui

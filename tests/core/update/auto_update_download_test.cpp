@@ -155,23 +155,24 @@ TEST_F(AutoUpdateDownload, VerifiedArchiveIsReusedAndABrokenOneReplaced) {
   EXPECT_EQ(service.count("/files/update.zip"), 1u);
 }
 
-TEST_F(AutoUpdateDownload, LockOfAnotherCopyRefusesUntilItIsStale) {
-  fs::create_directories(cache_dir());
-  testing::write_file(cache_dir() / "download.lock", "pid=1\ncreated_at=then\n");
-  age(cache_dir() / "download.lock", 5h);
+TEST_F(AutoUpdateDownload, LockOfAnotherCopyRefusesWhileItIsHeldWhateverItsAge) {
+  platform::FileLock other = _acquire_download_lock(cache_dir(), 1);
+  age(cache_dir() / "download.lock", 7h);  // age no longer tells a living holder from a dead one
   EXPECT_EQ(run(), "別のアップデートダウンロードが実行中です。しばらく待ってから再度お試しください。");
   EXPECT_TRUE(fs::exists(cache_dir() / "download.lock"));  // the other copy's lock stays
   EXPECT_EQ(service.count("/files/update.zip"), 0u);
-  age(cache_dir() / "download.lock", 7h);
+  _release_download_lock(other);
   EXPECT_EQ(run(), "");
 }
 
 TEST_F(AutoUpdateDownload, LockFileIsExclusiveAndSaysWhoHoldsIt) {
-  const fs::path lock = _acquire_download_lock(dir / "c", 77);
-  EXPECT_TRUE(testing::read_file(lock).starts_with("pid=77\ncreated_at="));
+  platform::FileLock lock = _acquire_download_lock(dir / "c", 77);
+  EXPECT_TRUE(testing::read_file(lock.path()).starts_with("pid=77\ncreated_at="));
   EXPECT_THROW(_acquire_download_lock(dir / "c", 78), UpdateError);
   _release_download_lock(lock);
-  EXPECT_FALSE(fs::exists(lock));
+  EXPECT_FALSE(fs::exists(dir / "c" / "download.lock"));
+  platform::FileLock again = _acquire_download_lock(dir / "c", 79);
+  EXPECT_TRUE(testing::read_file(again.path()).starts_with("pid=79\n"));
 }
 
 TEST_F(AutoUpdateDownload, OldCacheFoldersOfOtherVersionsAreRemoved) {

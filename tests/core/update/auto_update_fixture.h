@@ -25,6 +25,7 @@ struct AutoUpdateFixture : ::testing::Test {
   std::vector<std::chrono::milliseconds> close_requests;
   std::vector<std::string> statuses;
   std::vector<double> progress;
+  std::string offered_version = "1.51";  // the version the check offered
 
   AutoUpdateFixture() {
     testing::write_file(os->executable_path(), "old program");
@@ -48,7 +49,7 @@ struct AutoUpdateFixture : ::testing::Test {
   CheckResult offered() const {
     CheckResult info;
     info.status = CheckStatus::update_available;
-    info.version = "1.51";
+    info.version = offered_version;
     return info;
   }
   std::filesystem::path cache_dir() const {

@@ -98,7 +98,7 @@ TEST_F(AutoUpdateInstall, ApplierIsStartedDetachedWithItsParametersInOrder) {
   ASSERT_EQ(run(), "");
   ASSERT_EQ(os->starts.size(), 1u);
   const auto& start = os->starts[0];
-  EXPECT_EQ(start.program.filename(), "powershell.exe");
+  EXPECT_EQ(start.program, os->windows_powershell());  // by its full path, never searched for
   EXPECT_EQ(start.working_dir, dir / "os" / "install");
   const std::vector<std::string>& a = start.arguments;
   ASSERT_EQ(a.size(), 8u + 2 * 12);
@@ -172,6 +172,10 @@ TEST_F(AutoUpdateInstall, ApplierScriptDoesWhatTheInstallationNeeds) {
   EXPECT_TRUE(has("[System.IO.File]::Replace($temp, $TargetPath, $backup, $true)"));
   EXPECT_TRUE(has("[System.IO.File]::SetAttributes($TargetPath, $sourceItem.Attributes)"));
   EXPECT_TRUE(has("New-Object byte[] 1048576"));
+  // Folder names are never read as wildcards ("[1]" in an installation path).
+  EXPECT_TRUE(has("[System.IO.Directory]::CreateDirectory($Path)"));
+  EXPECT_FALSE(has("New-Item"));
+  EXPECT_FALSE(has(" -Path $"));
   // Status window and restart.
   EXPECT_TRUE(has("New-Object System.Drawing.Size(500, 175)"));
   EXPECT_TRUE(has("$bar.Maximum = 10000"));

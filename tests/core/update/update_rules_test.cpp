@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "core/update/download_cache.h"
+#include "core/update/server_text.h"
+#include "core/update/update_signature.h"
 #include "core/update/version_rule.h"
 #include "core/update/zip_entry_names.h"
 
@@ -86,6 +88,42 @@ TEST(ZipEntryNames, RefusesEveryNameThatLeavesTheFolder) {
     if (c.safe) EXPECT_EQ(safe, std::optional<std::string>(c.safe)) << c.name;
     else EXPECT_FALSE(safe) << c.name;
   }
+}
+
+TEST(ServerText, ReachesAPersonWithoutControlCharacters) {
+  using namespace std::string_literals;
+  struct Case {
+    std::string sent;
+    const char* line;   // as one line: the terminal, a label, the log
+    const char* lines;  // as several lines: the notes, an error box
+  };
+  const Case cases[] = {
+      {"2026-06-20", "2026-06-20", "2026-06-20"},
+      {"\x1b]0;owned\x07title", "]0;ownedtitle", "]0;ownedtitle"},   // window title
+      {"\x1b[2J\x1b[31mred\x1b[0m", "[2J[31mred[0m", "[2J[31mred[0m"},  // clear screen, colours
+      {"a\r\nb\rc\nd", "a  b c d", "a\nb\nc\nd"},                      // no line overwrites another
+      {"tab\there", "tab here", "tab\there"},
+      {"c1 \xc2\x9b" "31m", "c1 31m", "c1 31m"},                           // the 8-bit escape, as UTF-8
+      {"raw \x9b" "31m", "raw \xEF\xBF\xBD" "31m", "raw \xEF\xBF\xBD" "31m"},  // and as a stray byte
+      {"nul\0" "del\x7f"s, "nuldel", "nuldel"},
+      {"一覧表 é", "一覧表 é", "一覧表 é"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(printable_line(c.sent), c.line) << c.sent;
+    EXPECT_EQ(printable_text(c.sent), c.lines) << c.sent;
+  }
+}
+
+TEST(UpdateSignature, SignsTheVersionSizeAndChecksumInOneFixedForm) {
+  // The form makers sign with; changing it breaks every signed release.
+  EXPECT_EQ(signed_update_message(" v1.51 ", 123456, "ABCDEF0123456789abcdef0123456789ABCDEF0123456789abcdef0123456789"),
+            "vistrel-update-signature-v1\nversion=1.51\nsize=123456\n"
+            "sha256=abcdef0123456789abcdef0123456789abcdef0123456789abcdef0123456789\n");
+  const std::string key(64, '0');
+  EXPECT_EQ(check_update_signature(key, "", "m"), SignatureCheck::missing);
+  for (const std::string& bad : {std::string("zz"), std::string(128, 'g'), std::string(128, '0')})
+    EXPECT_EQ(check_update_signature(key, bad, "m"), SignatureCheck::invalid) << bad;
+  EXPECT_EQ(check_update_signature("short", std::string(128, '0'), "m"), SignatureCheck::invalid);
 }
 
 TEST(ZipEntryNames, DecodesNamesWithoutTheUtf8FlagAsCodePage932) {

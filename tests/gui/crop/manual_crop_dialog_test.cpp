@@ -6,11 +6,11 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
 
+#include <gif_lib.h>
 #include <opencv2/imgcodecs.hpp>
 
 #include "core/crop/manual_crop.h"
@@ -81,12 +81,23 @@ struct Dialog {
 
 std::string crop_key(const std::string& path) { return _manual_crop_key_for_media(path); }
 
-// Frame sizes as ImageMagick reads them, one "W x H" per frame.
+// Frame sizes as giflib (every frame of a GIF) or OpenCV (a still) reads
+// them, one "W x H" per frame: readers of their own, not the ones the run used.
 QStringList identify_sizes(const std::filesystem::path& file) {
-  QProcess identify;
-  identify.start("identify", {"-format", "%wx%h\n", QString::fromStdString(file.string())});
-  identify.waitForFinished(60000);
-  return QString::fromUtf8(identify.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+  QStringList sizes;
+  if (file.extension() == ".gif") {
+    int error = 0;
+    GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
+    if (!gif) return sizes;
+    if (DGifSlurp(gif) == GIF_OK)
+      for (int i = 0; i < gif->ImageCount; ++i)
+        sizes << QString("%1x%2").arg(gif->SavedImages[i].ImageDesc.Width).arg(gif->SavedImages[i].ImageDesc.Height);
+    DGifCloseFile(gif, &error);
+    return sizes;
+  }
+  const cv::Mat still = cv::imread(file.string(), cv::IMREAD_UNCHANGED);
+  if (!still.empty()) sizes << QString("%1x%2").arg(still.cols).arg(still.rows);
+  return sizes;
 }
 
 std::vector<std::filesystem::path> files_under(const std::filesystem::path& folder, const std::string& extension) {

@@ -6,12 +6,16 @@
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QProgressBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBlock>
 #include <QTimer>
 #include <functional>
 
 #include "core/settings/config_readers.h"
+#include "gui/app/fonts.h"
 #include "gui/gui_test_registry.h"
 #include "gui/update/update_dialog.h"
 #include "gui/update/update_notifier.h"
@@ -74,6 +78,9 @@ class UpdateDialogTest : public QObject {
     p.settings_file = dir->path() / "settings.ini";
     p.update_token = "token";
     p.platform = os;
+    // An archive that arrives a byte at a time ends after half a second.
+    p.download.deadline_allowance = std::chrono::milliseconds(500);
+    p.download.floor_bytes_per_second = 1u << 30;
     return p;
   }
   std::unique_ptr<UpdateNotifier> notifier() {
@@ -155,6 +162,47 @@ class UpdateDialogTest : public QObject {
     QCOMPARE(reporter->log_lines().back(), std::string("Update notification snoozed: 1.51"));
   }
 
+  // Eight whole lines of notes, never a clipped eighth; more scroll. The
+  // service's control characters never reach the dialog.
+  void release_notes_show_whole_lines_and_scroll_for_more() {
+    const FontSet before = fonts;
+    const QFont application_font = QApplication::font();
+    for (Language language : {Language::en, Language::ja}) {
+      fonts = configure_fonts(language);
+      update::CheckResult info;
+      info.status = update::CheckStatus::update_available;
+      info.version = "1.51";
+      info.release_date = "2026-06-20\x1b[2J";
+      for (int line = 1; line <= 12; ++line)
+        info.release_notes += "Line " + std::to_string(line) + ": GIF の書き出しを\x1b[31m高速化しました\r\n";
+      auto owner = notifier();
+      int hidden_px = -1, scroll_range = -1;
+      QString version_line, notes_text;
+      QTimer::singleShot(0, this, [&] {
+        QTRY_VERIFY(open_update_dialog());
+        UpdateDialog* dialog = open_update_dialog();
+        auto* notes = dialog->findChild<QPlainTextEdit*>("update_notes_text");
+        QTest::qWait(100);  // as the user meets it: laid out and painted
+        QTextCursor end_of_eighth(notes->document()->findBlockByNumber(7));
+        end_of_eighth.movePosition(QTextCursor::EndOfBlock);
+        const QRect eighth = notes->cursorRect(end_of_eighth);
+        hidden_px = eighth.top() + eighth.height() - notes->viewport()->height();
+        scroll_range = notes->verticalScrollBar()->maximum();
+        version_line = dialog->findChild<QLabel*>("update_version_label")->text();
+        notes_text = notes->toPlainText();
+        dialog->later_button()->click();
+      });
+      show_update_dialog(window.get(), info, {owner->shared_checker(), queue, reporter.get(), Translator(language),
+                                              &fonts, {}, {}});
+      QVERIFY2(hidden_px <= 0, qPrintable(QString("the eighth line is cut by %1 px").arg(hidden_px)));
+      QVERIFY(scroll_range > 0);
+      QVERIFY(version_line.endsWith("2026-06-20[2J)") || version_line.endsWith("2026-06-20[2J）"));
+      QVERIFY(notes_text.startsWith("Line 1: GIF の書き出しを[31m高速化しました\nLine 2:"));
+    }
+    QApplication::setFont(application_font);
+    fonts = before;
+  }
+
   void open_download_page_without_address_only_postpones() {
     update::CheckResult info;
     info.status = update::CheckStatus::update_available;
@@ -176,13 +224,13 @@ class UpdateDialogTest : public QObject {
   void auto_update_refused_while_processing_and_failure_shown() {
     os->windows = true;
     service->archive_status = 500;
-    service->archive = "zip";
+    service->archive = std::string(400, 'z');  // 10 s at the drip below
     service->archive_sha256 = std::string(64, 'a');
     auto owner = notifier();
     update::CheckResult info = owner->checker().check_for_updates(true);
     QCOMPARE(info.status, update::CheckStatus::update_available);
     processing = true;
-    QString busy_text, failure_text;
+    QString busy_text, failure_text, slow_failure_text;
     QTimer::singleShot(0, this, [&] {
       QTRY_VERIFY(open_update_dialog());
       UpdateDialog* dialog = open_update_dialog();
@@ -203,6 +251,15 @@ class UpdateDialogTest : public QObject {
       QVERIFY(!dialog->updating() && dialog->later_button()->isEnabled() && dialog->auto_button()->isEnabled());
       QCOMPARE(dialog->status_label()->text(), QString("Auto update failed."));
       QVERIFY(dialog->status_label()->isVisible() && dialog->progress_bar()->isVisible());
+
+      // A server that never finishes sending cannot hold the dialog.
+      service->archive_status.reset();
+      service->archive_drip = std::chrono::milliseconds(25);
+      accept_next_box(this, &slow_failure_text);
+      dialog->auto_button()->click();
+      QVERIFY(dialog->updating());
+      QTRY_VERIFY_WITH_TIMEOUT(!slow_failure_text.isEmpty(), 5000);
+      QVERIFY(!dialog->updating() && dialog->later_button()->isEnabled());
       dialog->later_button()->click();
     });
     show_update_dialog(window.get(), info,
@@ -210,6 +267,7 @@ class UpdateDialogTest : public QObject {
                         Translator(Language::en), &fonts, [this] { return processing; }, {}});
     QCOMPARE(busy_text, QString("Updates cannot be applied while processing. Try again after processing finishes."));
     QVERIFY(failure_text.startsWith("Auto update failed.\n更新ファイルのダウンロードに失敗しました。\nHTTP 500"));
+    QVERIFY(slow_failure_text.startsWith("Auto update failed.\n更新ファイルのダウンロードに失敗しました。\nTimed out"));
   }
 };
 
