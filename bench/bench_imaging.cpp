@@ -76,12 +76,12 @@ int main() {
   std::printf("phash 1920x1080 BGR                       %8.2f ms\n",
               seconds_per_run([&] { (void)vistrel::compute_phash(bgr); }, 20) * 1e3);
 
-  vistrel::testing::GifSpec spec{640, 360, {}, 0, {}};
+  vistrel::testing::GifRecipe recipe{640, 360, {}, 0, {}};
   for (int i = 0; i < 256; ++i)
-    spec.global_map.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
+    recipe.global_map.push_back({static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(255 - i),
                                static_cast<std::uint8_t>(i * 7)});
   for (int f = 0; f < 200; ++f) {
-    vistrel::testing::GifFrameSpec frame;
+    vistrel::testing::GifFrameRecipe frame;
     frame.width = 640;
     frame.height = 360;
     frame.disposal = f % 2 ? 3 : 1;
@@ -89,9 +89,9 @@ int main() {
     frame.delay_cs = 4;
     const cv::Mat indices = picture(640, 360, CV_8UC1);
     frame.pixels.assign(indices.data, indices.data + indices.total());
-    spec.frames.push_back(std::move(frame));
+    recipe.frames.push_back(std::move(frame));
   }
-  read_case("GIF 640x360, 200 frames", vistrel::testing::write_gif(spec));
+  read_case("GIF 640x360, 200 frames", vistrel::testing::write_gif(recipe));
 
   std::vector<cv::Mat> frames;
   std::vector<int> durations;

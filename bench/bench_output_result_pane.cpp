@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "core/settings/app_paths.h"
-#include "gui/app/video_frame_extractor.h"
+#include "gui/tested_app.h"
 #include "support/animation_files.h"
 #include "support/temp_dir.h"
 
@@ -30,14 +30,14 @@ constexpr int DELAY_CS = 7;  // 70 ms a frame: 10.5 s a loop
 // Diagonal bands that move with the frame over a 256-colour ramp: every
 // frame differs everywhere, as in real footage.
 std::vector<std::uint8_t> make_gif() {
-  vistrel::testing::GifSpec spec;
-  spec.width = WIDTH;
-  spec.height = HEIGHT;
+  vistrel::testing::GifRecipe recipe;
+  recipe.width = WIDTH;
+  recipe.height = HEIGHT;
   for (int c = 0; c < 256; ++c)
-    spec.global_map.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(255 - c),
+    recipe.global_map.push_back({static_cast<std::uint8_t>(c), static_cast<std::uint8_t>(255 - c),
                                static_cast<std::uint8_t>((c * 7) & 255)});
   for (int i = 0; i < FRAMES; ++i) {
-    vistrel::testing::GifFrameSpec frame;
+    vistrel::testing::GifFrameRecipe frame;
     frame.width = WIDTH;
     frame.height = HEIGHT;
     frame.delay_cs = DELAY_CS;
@@ -45,9 +45,9 @@ std::vector<std::uint8_t> make_gif() {
     for (int y = 0; y < HEIGHT; ++y)
       for (int x = 0; x < WIDTH; ++x)
         frame.pixels[static_cast<std::size_t>(y) * WIDTH + x] = static_cast<std::uint8_t>((x + y + 9 * i) / 5);
-    spec.frames.push_back(std::move(frame));
+    recipe.frames.push_back(std::move(frame));
   }
-  return vistrel::testing::write_gif(spec);
+  return vistrel::testing::write_gif(recipe);
 }
 
 // Times every event the UI thread handles.
@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
   }
   std::ofstream(dir / "settings.ini") << "[General]\nlanguage = en\n";
   auto* window = new QMainWindow;
-  auto extractor = std::make_unique<vistrel::gui::VideoFrameExtractor>(window, vistrel::app_paths_in(dir.path()));
+  auto extractor = std::make_unique<vistrel::testing::TestedApp>(window, vistrel::app_paths_in(dir.path()));
   window->show();
   QApplication::processEvents();
   vistrel::gui::OutputResultPane& pane = extractor->output_result_pane();

@@ -19,9 +19,11 @@ std::vector<std::string> resolve_cli_inputs(CliOptions& options, Reporter& repor
   const bool images = s.input_mode == InputMode::images;
   std::vector<std::string> named;
   std::vector<std::string> empty_folders;
-  for (const std::string& input : s.video_paths) {
+  // The list is made as the window makes it, from the paths' text.
+  for (const std::filesystem::path& path : s.video_paths) {
+    const std::string input = path_text(path);
     std::error_code ec;
-    if (!std::filesystem::is_directory(path_from_text(input), ec)) {
+    if (!std::filesystem::is_directory(path, ec)) {
       named.push_back(input);
       continue;
     }
@@ -34,14 +36,15 @@ std::vector<std::string> resolve_cli_inputs(CliOptions& options, Reporter& repor
   std::vector<std::string> list;
   if (images) append_image_paths(list, named);
   else append_media_paths(list, named);
-  s.video_paths = std::move(list);
+  s.video_paths.clear();
+  for (const std::string& input : list) s.video_paths.push_back(path_from_text(input));
 
   // One manual crop and one range for every input, or for the whole sequence.
   std::vector<std::string> keys;
   if (images) {
-    if (!s.video_paths.empty()) keys.push_back(_manual_crop_key_for_images(s.video_paths));
+    if (!list.empty()) keys.push_back(_manual_crop_key_for_images(list));
   } else {
-    for (const auto& input : s.video_paths) keys.push_back(_manual_crop_key_for_media(input));
+    for (const auto& input : list) keys.push_back(_manual_crop_key_for_media(input));
   }
   for (const std::string& key : keys) {
     if (options.crop) s.manual_crop_settings[key] = *options.crop;
@@ -63,15 +66,15 @@ std::optional<std::string> range_outside_inputs(const CliOptions& options) {
   }
   const std::string bounds = format_time_text(range.start.value_or(0.0)) + " to " +
                              (range.end ? format_time_text(*range.end) : std::string("the end"));
-  std::optional<std::pair<std::string, double>> longest;
-  for (const std::string& input : s.video_paths) {
-    const auto extent = probe_media_range(path_from_text(input), range);
+  std::optional<std::pair<std::filesystem::path, double>> longest;
+  for (const auto& input : s.video_paths) {
+    const auto extent = probe_media_range(input, range);
     // An input that cannot be read before the run fails in it with its own reason.
     if (!extent || extent->holds_range) return std::nullopt;
     if (!longest || extent->length_seconds > longest->second) longest = {input, extent->length_seconds};
   }
   if (!longest) return std::nullopt;
-  const std::string name = path_text(path_from_text(longest->first).filename());
+  const std::string name = path_text(longest->first.filename());
   const std::string length = format_time_text(longest->second);
   if (s.video_paths.size() == 1) return "the range " + bounds + " holds no frame of " + name + ", which lasts " + length;
   return "the range " + bounds + " holds no frame of any input; the longest, " + name + ", lasts " + length;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <variant>
 
+#include "core/platform/paths.h"
 #include "core/settings/processing_capture.h"
 #include "core/sites/site_presets.h"
 #include "core/text/numbers.h"
@@ -98,7 +99,7 @@ const std::vector<OwnOption>& own_options() {
       {{"--output", "-o", "DIR", "base output folder (default ./output)", {}},
        [](CliOptions& o, OptionSettings&, const std::string& v) -> Result {
          if (v.empty()) return "expects a folder";
-         o.settings.output_folder = v;
+         o.settings.output_folder = path_from_text(v);
          return std::nullopt;
        }},
       {{"--crop", "", "T,B,L,R", "crop these fractions of every input (top, bottom, left, right)", {}},
@@ -292,7 +293,7 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);
   resolved.output_folder = std::move(options.settings.output_folder);
   resolved.input_mode = options.settings.input_mode;
-  resolved.video_paths = std::move(inputs);
+  for (const std::string& input : inputs) resolved.video_paths.push_back(path_from_text(input));
   options.pause = resolved.pause_after_animation;
   options.settings = std::move(resolved);
   return {options, {}};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/platform/app_identity.h"
+#include "core/platform/paths.h"
 
 namespace vistrel::cli {
 namespace {
@@ -97,11 +98,14 @@ nlohmann::json metadata_json(const InputMetadata& r) {
 nlohmann::json run_summary_json(const RunSummary& summary) {
   nlohmann::json inputs = nlohmann::json::array();
   for (const auto& outcome : summary.outcomes) {
+    nlohmann::json input_texts = nlohmann::json::array();
+    for (const auto& input : outcome.inputs) input_texts.push_back(path_text(input));
     nlohmann::json item = {
-        {"input", outcome.inputs.size() == 1 ? nlohmann::json(outcome.inputs.front()) : nlohmann::json(outcome.inputs)},
+        {"input", input_texts.size() == 1 ? input_texts.front() : input_texts},
         {"status", outcome.stopped ? std::string_view("stopped") : process_status_name(outcome.result.status)},
         {"summary", outcome.result.summary},
-        {"output_folder", outcome.output_folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(outcome.output_folder)},
+        {"output_folder",
+         outcome.output_folder.empty() ? nlohmann::json(nullptr) : nlohmann::json(path_text(outcome.output_folder))},
         {"files", outcome.metadata ? nlohmann::json(outcome.metadata->paths) : nlohmann::json::array()},
         {"animation", nullptr},
         {"frames_read", nullptr},

@@ -118,7 +118,7 @@ int run(int argc, char** argv) {
 
   const Language language = options.language.value_or(application_language());
   ProcessingSettings& settings = options.settings;
-  settings.output_folder = path_text(absolute_normal_path(path_from_text(settings.output_folder)));
+  settings.output_folder = absolute_normal_path(settings.output_folder);
 
   cli::TerminalOptions terminal;
   terminal.log_to_stderr = options.json;

@@ -95,36 +95,16 @@ void TerminalReporter::log_result(std::string_view message, std::optional<std::s
   draw_bar(true);
 }
 
-void TerminalReporter::print_box(std::string_view title_key, std::string_view message_key,
-                                 std::string_view default_title, std::string_view default_message,
-                                 const TextArgs& args) {
+void TerminalReporter::show_message_box(MessageBoxKind kind, std::string_view title_key,
+                                        std::string_view message_key, std::string_view default_title,
+                                        std::string_view default_message, const TextArgs& args) {
+  if (kind == MessageBoxKind::info && options_.quiet) return;
   const std::string title = tr(title_key, default_title, args);
   const std::string message = tr(message_key, default_message, args);
   std::lock_guard lock(mutex_);
   clear_bar();
   std::fprintf(stderr, "%s: %s\n", title.c_str(), message.c_str());
   std::fflush(stderr);
-}
-
-std::string TerminalReporter::messagebox_info(std::string_view title_key, std::string_view message_key,
-                                              std::string_view default_title, std::string_view default_message,
-                                              const TextArgs& args) {
-  if (!options_.quiet) print_box(title_key, message_key, default_title, default_message, args);
-  return "ok";
-}
-
-std::string TerminalReporter::messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                                 std::string_view default_title, std::string_view default_message,
-                                                 const TextArgs& args) {
-  print_box(title_key, message_key, default_title, default_message, args);
-  return "ok";
-}
-
-std::string TerminalReporter::messagebox_error(std::string_view title_key, std::string_view message_key,
-                                               std::string_view default_title, std::string_view default_message,
-                                               const TextArgs& args) {
-  print_box(title_key, message_key, default_title, default_message, args);
-  return "ok";
 }
 
 void TerminalReporter::show_completion_dialog(const std::string& message) {

@@ -258,11 +258,12 @@ TEST(CliInputs, FoldersStandForTheirFilesAsADropWouldAddThem) {
   };
   // Images in natural order, a file named again counted once, the crop on the whole sequence.
   const auto [images, none] = resolve({"--images", "--crop", "0.1,0,0,0", img_10, seq.string()});
-  EXPECT_EQ(images.video_paths, (std::vector<std::string>{img_2, img_10}));
+  EXPECT_EQ(images.video_paths, (std::vector<fs::path>{img_2, img_10}));
   EXPECT_TRUE(none.empty());
-  EXPECT_EQ(images.manual_crop_settings.count(_manual_crop_key_for_images(images.video_paths)), 1u);
+  EXPECT_EQ(images.manual_crop_settings.count(_manual_crop_key_for_images(std::vector<std::string>{img_2, img_10})),
+            1u);
   // Without --images a folder gives its videos and animations only.
-  EXPECT_EQ(resolve({seq.string()}).first.video_paths, std::vector<std::string>{(seq / "clip.mp4").string()});
+  EXPECT_EQ(resolve({seq.string()}).first.video_paths, std::vector<fs::path>{seq / "clip.mp4"});
   // A folder with nothing of the wanted kind is named back.
   const auto [nothing, empty] = resolve({(seq / "sub").string()});
   EXPECT_TRUE(nothing.video_paths.empty());
@@ -284,7 +285,7 @@ TEST(CliOptions, ParsesIntoTheRunSettings) {
   EXPECT_EQ(s.webp_fps, 12);
   EXPECT_EQ(s.gif_colors, std::nullopt);
   EXPECT_EQ(s.manual_limits.size_limit, "2.5");
-  EXPECT_EQ(s.video_paths, (std::vector<std::string>{"-odd-name.mp4"}));
+  EXPECT_EQ(s.video_paths, (std::vector<std::filesystem::path>{"-odd-name.mp4"}));
   EXPECT_EQ(cli::parse_command_line({"--fps", "51", "a.mp4"}).error, "--fps expects auto or a whole number from 1 to 50");
 }
 

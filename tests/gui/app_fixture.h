@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "gui/app/video_frame_extractor.h"
+#include "gui/tested_app.h"
 #include "support/env_guard.h"
 #include "support/temp_dir.h"
 
@@ -21,7 +21,7 @@ struct AppUnderTest {
   std::unique_ptr<TempDir> dir = std::make_unique<TempDir>();
   std::unique_ptr<EnvGuard> env = std::make_unique<EnvGuard>();
   QPointer<QMainWindow> window;
-  std::unique_ptr<gui::VideoFrameExtractor> app;
+  std::unique_ptr<TestedApp> app;
 
   // `settings` is appended to a settings.ini that selects `language`.
   explicit AppUnderTest(const std::string& settings = "", const std::string& language = "en") {
@@ -32,13 +32,13 @@ struct AppUnderTest {
     // earlier window in another language has changed.
     QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     window = new QMainWindow;
-    app = std::make_unique<gui::VideoFrameExtractor>(window, app_paths_in(dir->path()));
+    app = std::make_unique<TestedApp>(window, app_paths_in(dir->path()));
   }
   ~AppUnderTest() {
     app.reset();
     delete window.data();
   }
-  gui::VideoFrameExtractor* operator->() const { return app.get(); }
+  TestedApp* operator->() const { return app.get(); }
   // Each section's widgets, as the part that owns them keeps them.
   const gui::FileSectionWidgets& files() const { return app->input_controls().widgets(); }
   const gui::OutputFormatWidgets& format() const { return app->option_controls().output_format_widgets(); }

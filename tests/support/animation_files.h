@@ -24,7 +24,8 @@ struct GifColour {
   std::uint8_t r, g, b;
 };
 
-struct GifFrameSpec {
+// One frame as write_gif writes it: its rectangle, colour indices and extensions.
+struct GifFrameRecipe {
   int left = 0, top = 0, width = 1, height = 1;
   std::vector<std::uint8_t> pixels;  // row-major colour indices, width * height
   int disposal = 0;
@@ -34,11 +35,12 @@ struct GifFrameSpec {
   bool interlaced = false;
 };
 
-struct GifSpec {
+// The GIF write_gif makes: the logical screen, its colour map and the frames in order.
+struct GifRecipe {
   int width = 1, height = 1;
   std::vector<GifColour> global_map;  // empty: none
   int background_index = 0;
-  std::vector<GifFrameSpec> frames;
+  std::vector<GifFrameRecipe> frames;
 };
 
 namespace detail {
@@ -68,7 +70,7 @@ using GifMap = std::unique_ptr<ColorMapObject, FreeWith<GifFreeMapObject>>;
 
 // Encodes with giflib; rows of interlaced frames are given top-down and
 // stored in interlace order here.
-inline std::vector<std::uint8_t> write_gif(const GifSpec& spec) {
+inline std::vector<std::uint8_t> write_gif(const GifRecipe& recipe) {
   std::vector<std::uint8_t> out;
   int error = 0;
   std::unique_ptr<GifFileType, GifEncoderCloser> gif(EGifOpen(&out, detail::write_to_vector, &error));
@@ -77,9 +79,9 @@ inline std::vector<std::uint8_t> write_gif(const GifSpec& spec) {
     if (result == GIF_ERROR) throw std::runtime_error(std::string(what) + ": " + GifErrorString(gif->Error));
   };
   EGifSetGifVersion(gif.get(), true);
-  const GifMap global(detail::make_map(spec.global_map));
-  check(EGifPutScreenDesc(gif.get(), spec.width, spec.height, 8, spec.background_index, global.get()), "screen");
-  for (const auto& f : spec.frames) {
+  const GifMap global(detail::make_map(recipe.global_map));
+  check(EGifPutScreenDesc(gif.get(), recipe.width, recipe.height, 8, recipe.background_index, global.get()), "screen");
+  for (const auto& f : recipe.frames) {
     if (f.delay_cs || f.disposal || f.transparent_index >= 0) {
       const int delay = f.delay_cs.value_or(0);
       const GifByteType gce[4] = {

@@ -12,8 +12,8 @@
 namespace vistrel::testing {
 
 struct ReportEvent {
-  enum class Kind { progress, progress_busy, controls, status_text, overall_status, status, log, box_info,
-                    box_warning, box_error, completion_dialog, output_result, intermediate_edit };
+  enum class Kind { progress, progress_busy, status_text, overall_status, status, log, box_info, box_warning,
+                    box_error, completion_dialog, output_result, intermediate_edit };
   Kind kind;
   std::string key;   // message key (empty when the call had none)
   std::string text;  // the text as it would be shown
@@ -33,13 +33,6 @@ class RecordingReporter : public Reporter {
                                    bool) override {
     add({ReportEvent::Kind::progress_busy, active ? "on" : "off", "", {}, value, maximum});
   }
-  void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                std::optional<ControlState> stop_state) override {
-    auto name = [](std::optional<ControlState> s) {
-      return !s ? std::string("-") : *s == ControlState::normal ? std::string("normal") : std::string("disabled");
-    };
-    add({ReportEvent::Kind::controls, "", name(extract_state) + "/" + name(stop_state), {}, {}, {}});
-  }
   void _set_status_label_text(std::string text) override {
     add({ReportEvent::Kind::status_text, "", std::move(text), {}, {}, {}});
   }
@@ -53,18 +46,6 @@ class RecordingReporter : public Reporter {
     add({ReportEvent::Kind::log, key ? std::string(*key) : std::string(), log_line_text(message, key, args), args,
          {}, {}});
     if (on_log && key) on_log(*key);
-  }
-  std::string messagebox_info(std::string_view title_key, std::string_view message_key, std::string_view title,
-                              std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_info, title_key, message_key, title, message, args);
-  }
-  std::string messagebox_warning(std::string_view title_key, std::string_view message_key, std::string_view title,
-                                 std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_warning, title_key, message_key, title, message, args);
-  }
-  std::string messagebox_error(std::string_view title_key, std::string_view message_key, std::string_view title,
-                               std::string_view message, const TextArgs& args) override {
-    return box(ReportEvent::Kind::box_error, title_key, message_key, title, message, args);
   }
 
   void show_completion_dialog(const std::string& message) override {
@@ -118,11 +99,13 @@ class RecordingReporter : public Reporter {
   }
 
  private:
-  std::string box(ReportEvent::Kind kind, std::string_view title_key, std::string_view message_key,
-                  std::string_view title, std::string_view message, const TextArgs& args) {
-    add({kind, std::string(title_key) + "|" + std::string(message_key),
+  void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                        std::string_view title, std::string_view message, const TextArgs& args) override {
+    const auto event_kind = kind == MessageBoxKind::info      ? ReportEvent::Kind::box_info
+                            : kind == MessageBoxKind::warning ? ReportEvent::Kind::box_warning
+                                                              : ReportEvent::Kind::box_error;
+    add({event_kind, std::string(title_key) + "|" + std::string(message_key),
          tr(title_key, title, args) + "|" + tr(message_key, message, args), args, {}, {}});
-    return "ok";
   }
   void add(ReportEvent event) {
     std::lock_guard lock(mutex_);

@@ -39,7 +39,8 @@ inline int frame_index(const cv::Mat& frame) {
   return index;
 }
 
-struct VideoSpec {
+// The video write_video makes.
+struct VideoRecipe {
   int frames = 30;
   double fps = 30.0;
   cv::Size size{96, 64};
@@ -47,12 +48,12 @@ struct VideoSpec {
   std::function<cv::Mat(int)> frame = [](int i) { return index_frame(i); };
 };
 
-inline void write_video(const std::filesystem::path& path, const VideoSpec& spec = {}) {
-  cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG, spec.fourcc, spec.fps, spec.size);
+inline void write_video(const std::filesystem::path& path, const VideoRecipe& recipe = {}) {
+  cv::VideoWriter writer(path.string(), cv::CAP_FFMPEG, recipe.fourcc, recipe.fps, recipe.size);
   if (!writer.isOpened()) throw std::runtime_error("cannot write test video " + path.string());
-  for (int i = 0; i < spec.frames; ++i) {
-    cv::Mat frame = spec.frame(i);
-    if (frame.size() != spec.size) cv::resize(frame, frame, spec.size);
+  for (int i = 0; i < recipe.frames; ++i) {
+    cv::Mat frame = recipe.frame(i);
+    if (frame.size() != recipe.size) cv::resize(frame, frame, recipe.size);
     writer.write(frame);
   }
 }

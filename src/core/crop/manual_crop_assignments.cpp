@@ -6,7 +6,7 @@
 #include "core/inputs/file_types.h"
 #include "core/inputs/natural_sort.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/user_paths.h"
 
 namespace vistrel {
 namespace {

@@ -19,7 +19,7 @@ namespace vistrel {
 
 struct InputMetadata;
 
-enum class ControlState { normal, disabled };
+enum class MessageBoxKind { info, warning, error };
 
 class Reporter {
  public:
@@ -40,9 +40,6 @@ class Reporter {
   virtual void _set_progress_indeterminate(bool active, std::optional<double> value = std::nullopt,
                                            std::optional<double> maximum = std::nullopt, int interval_ms = 50,
                                            bool wait = false) = 0;
-  // Start and stop buttons; a missing state leaves that button alone.
-  virtual void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                        std::optional<ControlState> stop_state) = 0;
   // The step-level status line, as plain text.
   virtual void _set_status_label_text(std::string text = {}) = 0;
   // The run-level and the step-level status lines, translated in the calling thread.
@@ -57,15 +54,24 @@ class Reporter {
     log_result(default_text, key, args);
   }
   // Modal boxes with one OK button; they wait until closed and always answer "ok".
-  virtual std::string messagebox_info(std::string_view title_key, std::string_view message_key,
-                                      std::string_view default_title, std::string_view default_message,
-                                      const TextArgs& args = {}) = 0;
-  virtual std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                         std::string_view default_title, std::string_view default_message,
-                                         const TextArgs& args = {}) = 0;
-  virtual std::string messagebox_error(std::string_view title_key, std::string_view message_key,
-                                       std::string_view default_title, std::string_view default_message,
-                                       const TextArgs& args = {}) = 0;
+  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
+                              std::string_view default_title, std::string_view default_message,
+                              const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::info, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
+  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
+                                 std::string_view default_title, std::string_view default_message,
+                                 const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::warning, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
+  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
+                               std::string_view default_title, std::string_view default_message,
+                               const TextArgs& args = {}) {
+    show_message_box(MessageBoxKind::error, title_key, message_key, default_title, default_message, args);
+    return "ok";
+  }
 
   // The end-of-run dialog with the run's summary; waits until it is closed.
   virtual void show_completion_dialog(const std::string& message) = 0;
@@ -87,6 +93,12 @@ class Reporter {
   }
 
  private:
+  // What the three message-box calls share: a reporter shows every kind of
+  // box one way, with the kind's icon or label.
+  virtual void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                                std::string_view default_title, std::string_view default_message,
+                                const TextArgs& args) = 0;
+
   Translator translator_;
 };
 

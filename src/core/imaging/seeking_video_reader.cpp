@@ -10,6 +10,8 @@ extern "C" {
 #include <algorithm>
 #include <cstdint>
 
+#include "core/platform/paths.h"
+
 namespace vistrel {
 namespace {
 
@@ -49,9 +51,10 @@ struct SeekingVideoReader::Decoder {
 SeekingVideoReader::SeekingVideoReader() = default;
 SeekingVideoReader::~SeekingVideoReader() = default;
 
-bool SeekingVideoReader::open(const std::string& path) {
+bool SeekingVideoReader::open(const std::filesystem::path& path) {
   auto decoder = std::make_unique<Decoder>();
-  if (avformat_open_input(&decoder->format, path.c_str(), nullptr, nullptr) < 0) return false;
+  // FFmpeg takes file names as UTF-8 on every system.
+  if (avformat_open_input(&decoder->format, path_text(path).c_str(), nullptr, nullptr) < 0) return false;
   if (avformat_find_stream_info(decoder->format, nullptr) < 0) return false;
   const AVCodec* codec = nullptr;
   decoder->stream = av_find_best_stream(decoder->format, AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);

@@ -7,9 +7,9 @@
 // frame reads the same with or without a range.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
-#include <string>
 
 #include <opencv2/core.hpp>
 
@@ -23,7 +23,7 @@ class SeekingVideoReader {
   SeekingVideoReader& operator=(const SeekingVideoReader&) = delete;
 
   // False when the file has no video stream that decodes.
-  bool open(const std::string& path);
+  bool open(const std::filesystem::path& path);
   // Leaves the reader before the first frame at or after `seconds` (within
   // `tolerance`), so that the next grab() decodes it; frames before it are
   // never handed out. False when the video ends before it.

@@ -91,12 +91,25 @@ NaturalSortKey _natural_sort_key(std::string_view path) {
   return key;
 }
 
-void natural_sort(std::vector<std::string>& paths) {
-  std::vector<std::pair<NaturalSortKey, std::string>> keyed;
+namespace {
+
+template <class Path, class Text>
+void sort_by_key(std::vector<Path>& paths, Text text_of) {
+  std::vector<std::pair<NaturalSortKey, Path>> keyed;
   keyed.reserve(paths.size());
-  for (auto& path : paths) keyed.emplace_back(_natural_sort_key(path), std::move(path));
+  for (auto& path : paths) keyed.emplace_back(_natural_sort_key(text_of(path)), std::move(path));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   for (std::size_t i = 0; i < paths.size(); ++i) paths[i] = std::move(keyed[i].second);
+}
+
+}  // namespace
+
+void natural_sort(std::vector<std::string>& paths) {
+  sort_by_key(paths, [](const std::string& path) -> std::string_view { return path; });
+}
+
+void natural_sort(std::vector<std::filesystem::path>& paths) {
+  sort_by_key(paths, [](const std::filesystem::path& path) { return path_text(path); });
 }
 
 }  // namespace vistrel

@@ -1,6 +1,7 @@
 // Natural ordering of file names: "img2.png" before "img10.png", letter case ignored.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,5 +26,6 @@ NaturalSortKey _natural_sort_key(std::string_view path);
 
 // Sorts by natural key; entries with equal keys keep their relative order.
 void natural_sort(std::vector<std::string>& paths);
+void natural_sort(std::vector<std::filesystem::path>& paths);
 
 }  // namespace vistrel

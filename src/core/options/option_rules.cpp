@@ -13,7 +13,7 @@ constexpr std::string_view AUTO_CHOICE = "\x01auto";  // stands for the localise
 
 // One row per output format.
 struct DetailRow {
-  std::string_view format;
+  OutputFormat format;
   MessageRef label;
   std::vector<std::string_view> choices;
   std::string_view default_choice;
@@ -24,28 +24,28 @@ struct DetailRow {
 
 const std::array<DetailRow, 4>& detail_rows() {
   static const std::array<DetailRow, 4> rows = {{
-      {"jpg",
+      {OutputFormat::jpg,
        {"label.jpg_quality", "JPG品質:"},
        {"100", "95", "90", "85", "80", "75", "70", "65", "60", "55", "50"},
        "95",
        std::nullopt,
        false,
        false},
-      {"png",
+      {OutputFormat::png,
        {"label.png_compression", "PNG圧縮率:"},
        {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"},
        "3",
        MessageRef{"hint.png_compression", "（0=高速/9=高圧縮）"},
        true,
        false},
-      {"gif",
+      {OutputFormat::gif,
        {"label.gif_colors", "GIFアニメ色数:"},
        {AUTO_CHOICE, "256", "192", "128", "64", "32"},
        AUTO_CHOICE,
        MessageRef{"hint.gif_auto", "（自動ではサイズ優先で段階調整）"},
        false,
        true},
-      {"webp",
+      {OutputFormat::webp,
        {"label.webp_quality", "WebPアニメ品質:"},
        {AUTO_CHOICE, "100", "95", "90", "85", "80", "75", "70", "65", "60", "55", "50"},
        AUTO_CHOICE,
@@ -62,46 +62,61 @@ constexpr MessageRef HINT_FINAL_FRAME{"hint.interval_final_frame", "（最終フ
 constexpr MessageRef HINT_SITE_AUTO{"hint.interval_site_auto", "（選択したサイトに合わせて自動調整）"};
 constexpr MessageRef HINT_VARIABLE{"hint.interval_variable", "（動画により変動）"};
 constexpr MessageRef HINT_INVALID{"hint.interval_invalid", "（無効な値）"};
+constexpr MessageRef NOTE_SEQUENCE_NEEDS_ANIMATION{"log.image_sequence_requires_animation",
+                                                   "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。"};
 
-bool is_animation_format(std::string_view format) { return format == "gif" || format == "webp"; }
+// The names a site record lists as formats; a name that is no output format is left out.
+std::vector<OutputFormat> formats_named(const std::vector<std::string>& names) {
+  std::vector<OutputFormat> formats;
+  for (const std::string& name : names)
+    if (const auto format = output_format_from_name(name)) formats.push_back(*format);
+  return formats;
+}
 
-std::vector<std::string> permitted_formats(const OptionState& state) {
+std::vector<std::string> format_names(const std::vector<OutputFormat>& formats) {
+  std::vector<std::string> names;
+  for (OutputFormat format : formats) names.emplace_back(output_format_name(format));
+  return names;
+}
+
+std::vector<OutputFormat> permitted_formats(const OptionState& state) {
+  using enum OutputFormat;
   const bool images = state.input_mode == InputMode::images;
   const auto& site = state.site_settings;
   if (images) {
     if (state.fps_mode == FPS_MODE_SITE_OPTIMIZE) {
-      std::vector<std::string> formats = site ? site->supported_animation_formats : std::vector<std::string>{};
-      return formats.empty() ? std::vector<std::string>{"gif"} : formats;
+      std::vector<OutputFormat> formats = site ? formats_named(site->supported_animation_formats)
+                                               : std::vector<OutputFormat>{};
+      return formats.empty() ? std::vector<OutputFormat>{gif} : formats;
     }
-    return {"gif", "webp"};
+    return {gif, webp};
   }
-  if (state.fps_mode == FPS_MODE_FINAL_FRAME) return {"jpg", "png"};
+  if (state.fps_mode == FPS_MODE_FINAL_FRAME) return {jpg, png};
   if (state.fps_mode == FPS_MODE_SITE_OPTIMIZE && site) {
-    std::vector<std::string> formats = site->supported_animation_formats;
-    if (site->allow_still_output)
-      formats.insert(formats.end(), site->supported_still_formats.begin(), site->supported_still_formats.end());
+    std::vector<OutputFormat> formats = formats_named(site->supported_animation_formats);
+    if (site->allow_still_output) {
+      const std::vector<OutputFormat> stills = formats_named(site->supported_still_formats);
+      formats.insert(formats.end(), stills.begin(), stills.end());
+    }
     return formats;
   }
-  return {"jpg", "png", "gif", "webp"};
+  return {jpg, png, gif, webp};
 }
 
-std::optional<OutputDetails> output_details(const OptionState& state, std::string_view auto_label) {
-  for (const DetailRow& row : detail_rows()) {
-    if (row.format != state.output_format) continue;
-    const auto text = [&](std::string_view choice) {
-      return std::string(choice == AUTO_CHOICE ? auto_label : choice);
-    };
-    OutputDetails details;
-    details.label = row.label;
-    for (auto choice : row.choices) details.choices.push_back(text(choice));
-    details.default_choice = text(row.default_choice);
-    details.hint = row.hint;
-    details.hint_small = row.hint_small;
-    details.frame_rate_row = row.frame_rate_row;
-    details.frame_rate_fixed_custom = row.frame_rate_row && state.input_mode == InputMode::images;
-    return details;
-  }
-  return std::nullopt;
+OutputDetails output_details(const OptionState& state, std::string_view auto_label) {
+  // Every format has its row.
+  const auto row = std::find_if(detail_rows().begin(), detail_rows().end(),
+                                [&](const DetailRow& r) { return r.format == state.output_format; });
+  const auto text = [&](std::string_view choice) { return std::string(choice == AUTO_CHOICE ? auto_label : choice); };
+  OutputDetails details;
+  details.label = row->label;
+  for (auto choice : row->choices) details.choices.push_back(text(choice));
+  details.default_choice = text(row->default_choice);
+  details.hint = row->hint;
+  details.hint_small = row->hint_small;
+  details.frame_rate_row = row->frame_rate_row;
+  details.frame_rate_fixed_custom = row->frame_rate_row && state.input_mode == InputMode::images;
+  return details;
 }
 
 }  // namespace
@@ -115,9 +130,15 @@ OptionControlPlan decide_option_controls(const OptionState& state, std::string_v
   c.permitted_formats = permitted_formats(state);
   const bool permitted = std::find(c.permitted_formats.begin(), c.permitted_formats.end(), state.output_format) !=
                          c.permitted_formats.end();
-  if (!permitted)
-    c.forced_output_format = _get_preferred_output_format(state.output_format, state.site_settings,
-                                                          c.permitted_formats);
+  if (images && !is_animation_format(state.output_format)) {
+    // An image sequence makes an animation. The still format was the user's
+    // own choice, made before the images came, so the log says why it went.
+    c.forced_output_format = ForcedFormat{OutputFormat::gif, NOTE_SEQUENCE_NEEDS_ANIMATION};
+  } else if (!permitted) {
+    const std::string preferred = _get_preferred_output_format(
+        output_format_name(state.output_format), state.site_settings, format_names(c.permitted_formats));
+    c.forced_output_format = ForcedFormat{output_format_from_name(preferred).value_or(OutputFormat::jpg), {}};
+  }
 
   c.final_frame_enabled =
       !(images || (is_animation_format(state.output_format) && method != FPS_MODE_FINAL_FRAME));
@@ -144,13 +165,8 @@ OptionControlPlan decide_option_controls(const OptionState& state, std::string_v
 
   c.details = output_details(state, auto_label);
   c.animation_row_shown = is_animation_format(state.output_format);
-  c.alpha_option_shown = state.output_format == "gif";
+  c.alpha_option_shown = state.output_format == OutputFormat::gif;
   return c;
-}
-
-std::optional<std::string> format_forced_by_method(int fps_mode, std::string_view format) {
-  if (fps_mode == FPS_MODE_FINAL_FRAME && is_animation_format(format)) return std::string("jpg");
-  return std::nullopt;
 }
 
 std::string seconds_text(double seconds) {

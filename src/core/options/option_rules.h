@@ -8,12 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "core/sites/site_settings.h"
 #include "core/records/input_mode.h"
+#include "core/records/processing_settings.h"
 #include "core/settings/option_table.h"
+#include "core/sites/site_settings.h"
 
 namespace vistrel {
-
 
 // A text to show: message key and Japanese default.
 struct MessageRef {
@@ -27,7 +27,7 @@ enum class HintColour { green, blue };
 struct OptionState {
   std::optional<InputMode> input_mode;  // absent while the list is empty
   int fps_mode = FPS_MODE_NORMAL;
-  std::string output_format;
+  OutputFormat output_format = OutputFormat::jpg;
   // The active site settings record; absent outside "Optimize for Posting".
   std::optional<SiteSettings> site_settings;
   std::string interval_unit = "frame";
@@ -47,13 +47,21 @@ struct OutputDetails {
   bool frame_rate_fixed_custom = false;
 };
 
+// The format that replaces one the current choices do not allow, and the log
+// line that tells the user why, where the change needs telling.
+struct ForcedFormat {
+  OutputFormat format;
+  std::optional<MessageRef> note;
+  friend bool operator==(const ForcedFormat&, const ForcedFormat&) = default;
+};
+
 struct OptionControlPlan {
   // A value to write before the rest applies: the method gives way first
   // (an image sequence has no "Final Frame Only"), then the format.
   std::optional<int> forced_fps_mode;
-  std::optional<std::string> forced_output_format;
+  std::optional<ForcedFormat> forced_output_format;
 
-  std::vector<std::string> permitted_formats;
+  std::vector<OutputFormat> permitted_formats;
   bool final_frame_enabled = true;  // when false, the "still-image output only" hint shows
   bool site_options_shown = false;
   bool manual_site_shown = false;
@@ -63,16 +71,13 @@ struct OptionControlPlan {
   MessageRef interval_unit_text;
   MessageRef interval_hint;
   HintColour interval_hint_colour = HintColour::blue;
-  std::optional<OutputDetails> details;  // absent for a format that is none of the four
+  OutputDetails details;
   bool animation_row_shown = false;
   bool alpha_option_shown = false;  // the GIF transparency threshold
 };
 
 // `auto_label` is the "Auto" choice in the UI language.
 OptionControlPlan decide_option_controls(const OptionState& state, std::string_view auto_label);
-
-// A format change under "Final Frame Only" to an animation format gives way to jpg.
-std::optional<std::string> format_forced_by_method(int fps_mode, std::string_view format);
 
 // The interval text a quick preset writes: 0.5 -> "0.5", 2 -> "2".
 std::string seconds_text(double seconds);

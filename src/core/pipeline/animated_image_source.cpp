@@ -59,11 +59,11 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, FrameSpan fr
   return default_fps;
 }
 
-AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::string path, std::optional<InputRange> range)
+AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range)
     : IndexedFrameSource(reporter, animation_rules(), std::move(range)), path_(std::move(path)) {}
 
 AnimatedImageReader& AnimatedImageSource::reader() {
-  if (!reader_) reader_ = open_animated_image(path_from_text(path_));
+  if (!reader_) reader_ = open_animated_image(path_);
   return *reader_;
 }
 

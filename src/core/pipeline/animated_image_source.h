@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,7 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, FrameSpan fr
 class AnimatedImageSource : public IndexedFrameSource {
  public:
   // With a range, the frames whose start lies inside it, and their own average rate.
-  AnimatedImageSource(Reporter& reporter, std::string path, std::optional<InputRange> range = std::nullopt);
+  AnimatedImageSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range = std::nullopt);
 
   // Throws ImageReadError when the file cannot be read.
   bool open() override;
@@ -50,7 +51,7 @@ class AnimatedImageSource : public IndexedFrameSource {
   // Opened on first use, by extraction or by sampling.
   AnimatedImageReader& reader();
 
-  std::string path_;
+  std::filesystem::path path_;
   std::unique_ptr<AnimatedImageReader> reader_;
   long long frame_count_ = 0;
   std::vector<double> frame_starts_;  // seconds; known when there is a range

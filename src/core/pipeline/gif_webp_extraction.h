@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 
 #include "core/records/crop_info.h"
@@ -18,7 +19,7 @@ struct RunContext;
 // the range set for the file, if any. With `manual_crop` the given
 // crop is the user's and is announced; otherwise letterbox detection runs when
 // the option is on. Nothing when the file cannot be used.
-std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::string& path,
+std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::filesystem::path& path,
                                                           const std::string& video_base_name,
                                                           DuplicateContext* duplicates,
                                                           const std::optional<CropInfo>& crop, bool manual_crop);

@@ -20,11 +20,11 @@ namespace fs = std::filesystem;
 
 namespace vistrel {
 
-std::vector<std::string> _image_sequence_sources(const std::vector<std::string>& paths) {
-  std::vector<std::string> images;
+std::vector<fs::path> _image_sequence_sources(const std::vector<fs::path>& paths) {
+  std::vector<fs::path> images;
   for (const auto& path : paths) {
     std::error_code ec;
-    if (_is_image_file(path) && fs::is_regular_file(path_from_text(path), ec)) images.push_back(path);
+    if (_is_image_file(path_text(path)) && fs::is_regular_file(path, ec)) images.push_back(path);
   }
   natural_sort(images);
   return images;
@@ -32,18 +32,18 @@ std::vector<std::string> _image_sequence_sources(const std::vector<std::string>&
 
 namespace {
 
-ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>& image_paths) {
+ProcessResult sequence_steps(RunContext& context, const std::vector<fs::path>& image_paths) {
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
-  const std::vector<std::string> images = _image_sequence_sources(image_paths);
+  const std::vector<fs::path> images = _image_sequence_sources(image_paths);
   if (images.empty()) {
     reporter.log_message("log.no_frames_extracted", "警告: 処理できたフレームがありません。");
     return _process_failure("no images");
   }
 
-  std::string format(output_format_name(settings.output_format));
-  if (format != "gif" && format != "webp") {
-    format = "gif";
+  OutputFormat format = settings.output_format;
+  if (!is_animation_format(format)) {
+    format = OutputFormat::gif;
     reporter.log_message("log.image_sequence_requires_animation",
                          "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
   }
@@ -62,7 +62,7 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
   InputMetadata& record = context.metadata_records[record_key] = std::move(*prepared);
   context.current_record_key = record_key;
-  record.output_format = format;
+  record.output_format = output_format_name(format);
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});
 
@@ -92,35 +92,38 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<std::string>
 
 }  // namespace
 
-std::string _get_image_sequence_base_name(const std::vector<std::string>& naturally_sorted_images) {
+std::string _get_image_sequence_base_name(const std::vector<fs::path>& naturally_sorted_images) {
   if (naturally_sorted_images.empty()) return "image_sequence";
-  const fs::path first_folder = absolute_normal_path(path_from_text(naturally_sorted_images.front())).parent_path();
+  const fs::path first_folder = absolute_normal_path(naturally_sorted_images.front()).parent_path();
   bool one_folder = true;
   for (const auto& image : naturally_sorted_images)
-    one_folder = one_folder && absolute_normal_path(path_from_text(image)).parent_path() == first_folder;
+    one_folder = one_folder && absolute_normal_path(image).parent_path() == first_folder;
   const std::string folder_name = path_text(first_folder.filename());
   if (one_folder && !folder_name.empty()) return folder_name;
-  const std::string stem = path_text(path_from_text(naturally_sorted_images.front()).stem());
+  const std::string stem = path_text(naturally_sorted_images.front().stem());
   return stem.empty() ? std::string("image_sequence") : stem + "_sequence";
 }
 
-std::string image_sequence_record_key(const std::vector<std::string>& naturally_sorted_images) {
+std::string image_sequence_record_key(const std::vector<fs::path>& naturally_sorted_images) {
   std::string key;
-  for (const auto& image : naturally_sorted_images) key += image + "\n";
+  for (const auto& image : naturally_sorted_images) key += path_text(image) + "\n";
   return key;
 }
 
 std::optional<InputMetadata> _prepare_image_sequence_frames(RunContext& context,
-                                                            const std::vector<std::string>& naturally_sorted_images) {
+                                                            const std::vector<fs::path>& naturally_sorted_images) {
+  // A crop and a range are assigned to the sequence's paths as the list shows them.
+  std::vector<std::string> listed;
+  for (const auto& image : naturally_sorted_images) listed.push_back(path_text(image));
   ImageSequenceSource source(context.reporter, naturally_sorted_images,
-                             range_for_images(context.settings.input_ranges, naturally_sorted_images));
+                             range_for_images(context.settings.input_ranges, listed));
   ExtractionParams params;
-  params.crop.manual = _get_manual_crop_for_images(context.settings.manual_crop_settings, naturally_sorted_images);
+  params.crop.manual = _get_manual_crop_for_images(context.settings.manual_crop_settings, listed);
   params.crop.detect_letterbox = context.settings.auto_crop_letterbox;
   return extract_frames(context, source, params);
 }
 
-ProcessResult process_image_sequence(RunContext& context, const std::vector<std::string>& image_paths) {
+ProcessResult process_image_sequence(RunContext& context, const std::vector<fs::path>& image_paths) {
   try {
     return sequence_steps(context, image_paths);
   } catch (const std::exception& e) {

@@ -37,7 +37,7 @@ cv::Mat to_bgra(const cv::Mat& image) {
 
 }  // namespace
 
-ImageSequenceSource::ImageSequenceSource(Reporter& reporter, std::vector<std::string> images,
+ImageSequenceSource::ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images,
                                          std::optional<InputRange> range)
     : IndexedFrameSource(reporter, sequence_rules(), std::move(range)), images_(std::move(images)) {}
 
@@ -72,7 +72,7 @@ void ImageSequenceSource::report_encoding_failure(const FrameEncodingFailure& fa
 }
 
 cv::Mat ImageSequenceSource::load(long long index) {
-  return read_image_file(path_from_text(images_[static_cast<std::size_t>(index)]));
+  return read_image_file(images_[static_cast<std::size_t>(index)]);
 }
 
 void ImageSequenceSource::report_unreadable(long long index, const std::exception& error) {
@@ -93,7 +93,7 @@ FrameRead ImageSequenceSource::accept(long long index, cv::Mat loaded, cv::Mat& 
 }
 
 std::string ImageSequenceSource::file_name(long long index) const {
-  return path_text(path_from_text(images_[static_cast<std::size_t>(index)]).filename());
+  return path_text(images_[static_cast<std::size_t>(index)].filename());
 }
 
 void ImageSequenceSource::report_load_error(long long index, const std::string& error) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,7 @@ class ImageSequenceSource : public IndexedFrameSource {
  public:
   // `images` in the order they become frames (natural order); a range counts
   // them from the first, image n standing at n - 1.
-  ImageSequenceSource(Reporter& reporter, std::vector<std::string> images,
+  ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images,
                       std::optional<InputRange> range = std::nullopt);
 
   // False, having said so, when no image lies in the range.
@@ -38,7 +39,7 @@ class ImageSequenceSource : public IndexedFrameSource {
   std::string file_name(long long index) const;
   void report_load_error(long long index, const std::string& error);
 
-  std::vector<std::string> images_;
+  std::vector<std::filesystem::path> images_;
   std::optional<cv::Size> expected_size_;
 };
 

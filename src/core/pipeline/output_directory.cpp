@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/user_paths.h"
 
 namespace fs = std::filesystem;
 

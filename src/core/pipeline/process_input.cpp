@@ -19,7 +19,7 @@
 #include "core/pipeline/video_extraction.h"
 #include "core/pipeline/video_frame_source.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/processes.h"
 #include "core/text/strings.h"
 #include "core/trim/range_assignments.h"
 
@@ -28,12 +28,11 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-std::string file_name_of(const std::string& path) { return path_text(path_from_text(path).filename()); }
-std::string stem_of(const std::string& path) { return path_text(path_from_text(path).stem()); }
+std::string file_name_of(const fs::path& path) { return path_text(path.filename()); }
 
 // The input's crop and duplicate handling, then its frames: GIF and WebP
 // through the animation reader, everything else as a video.
-std::optional<InputMetadata> extract_input_frames(RunContext& context, const std::string& input_path,
+std::optional<InputMetadata> extract_input_frames(RunContext& context, const fs::path& input_path,
                                                   const std::string& base_name) {
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
@@ -41,9 +40,9 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const std
   std::optional<DuplicateContext> duplicates;
   if (settings.remove_duplicates_var) duplicates = _create_duplicate_context(settings);
   DuplicateContext* duplicate_context = duplicates ? &*duplicates : nullptr;
-  const std::optional<CropInfo> manual = _get_manual_crop_for_media(settings.manual_crop_settings, input_path);
+  const std::optional<CropInfo> manual = _get_manual_crop_for_media(settings.manual_crop_settings, path_text(input_path));
 
-  if (is_gif_or_webp(input_path)) {
+  if (is_gif_or_webp(path_text(input_path))) {
     reporter.log_message("log.file_type_gif_webp", "ファイル形式: GIF/WebPアニメーション");
     reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});
     return extract_frames_from_gif_webp(context, input_path, base_name, duplicate_context, manual, manual.has_value());
@@ -52,24 +51,25 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const std
   // A video's crop is chosen before it is opened for reading, by sampling it
   // on its own (inside its range, when it has one).
   const CropInfo crop = choose_crop(reporter, {manual, settings.auto_crop_letterbox, {}}, [&] {
-    VideoFrameSource video(reporter, input_path, range_for_media(settings.input_ranges, input_path));
+    VideoFrameSource video(reporter, input_path, range_for_media(settings.input_ranges, path_text(input_path)));
     return video.detect_letterbox_bars();
   });
   reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});
   return extract_frames_from_video(context, input_path, base_name, crop, duplicate_context);
 }
 
-ProcessResult process_steps(RunContext& context, const std::string& input_path) {
+ProcessResult process_steps(RunContext& context, const fs::path& input_path) {
   Reporter& reporter = context.reporter;
   const ProcessingSettings& settings = context.settings;
 
-  const std::string preferred = fit_output_stem(stem_of(input_path));
+  const std::string preferred = fit_output_stem(path_text(input_path.stem()));
   const std::string folder_name = create_input_folder(context, preferred);
   const std::string base_name = preferred.empty() ? folder_name : preferred;
   std::optional<InputMetadata> extracted = extract_input_frames(context, input_path, base_name);
+  const std::string record_key = path_text(input_path);
   if (extracted && extracted->write_errors) {
-    context.metadata_records[input_path] = std::move(*extracted);
-    context.current_record_key = input_path;
+    context.metadata_records[record_key] = std::move(*extracted);
+    context.current_record_key = record_key;
     return _write_error_failure(reporter);
   }
   if (!extracted || extracted->paths.empty()) {
@@ -77,8 +77,8 @@ ProcessResult process_steps(RunContext& context, const std::string& input_path) 
     return _process_failure("no frames");
   }
 
-  InputMetadata& record = context.metadata_records[input_path] = std::move(*extracted);
-  context.current_record_key = input_path;
+  InputMetadata& record = context.metadata_records[record_key] = std::move(*extracted);
+  context.current_record_key = record_key;
   if (record.reached_limit)
     reporter.log_message("log.reached_limit", "フレーム上限に到達したため処理を終了しました。");
   record.extracted = static_cast<int>(record.paths.size());
@@ -133,26 +133,25 @@ bool is_denied(const std::error_code& code) {
   return code == std::errc::permission_denied || code == std::errc::operation_not_permitted;
 }
 
-ProcessResult report_error(RunContext& context, const std::string& input_path, std::exception_ptr error) {
+ProcessResult report_error(RunContext& context, const fs::path& input_path, std::exception_ptr error) {
   Reporter& reporter = context.reporter;
   const std::string name = file_name_of(input_path);
   try {
     std::rethrow_exception(error);
   } catch (const std::system_error& e) {  // also std::filesystem::filesystem_error
     if (is_missing(e.code())) {
-      reporter.log_message("log.error_file_not_found", "エラー: ファイル '{path}' が見つかりません。", {{"path", input_path}});
+      reporter.log_message("log.error_file_not_found", "エラー: ファイル '{path}' が見つかりません。",
+                           {{"path", path_text(input_path)}});
       reporter.messagebox_error("msg.file_not_found_title", "msg.file_not_found_body", "ファイルエラー",
                                 "ファイル '{name}' が見つかりません。", {{"name", name}});
     } else if (is_denied(e.code())) {
       // Name what was refused: often the output folder, not the input.
       const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&e);
-      const std::string refused =
-          file_error && !file_error->path1().empty() ? path_text(file_error->path1()) : input_path;
+      const fs::path refused = file_error && !file_error->path1().empty() ? file_error->path1() : input_path;
       reporter.log_message("log.error_permission_denied", "エラー: ファイル '{path}' へのアクセス権がありません。",
-                           {{"path", refused}});
+                           {{"path", path_text(refused)}});
       reporter.messagebox_error("msg.permission_error_title", "msg.permission_error_body", "アクセス権限エラー",
-                                "ファイル '{name}' へのアクセス権がありません。",
-                                {{"name", path_text(path_from_text(refused).filename())}});
+                                "ファイル '{name}' へのアクセス権がありません。", {{"name", file_name_of(refused)}});
     } else {
       reporter.log_message("log.error_system", "エラー: システムエラーが発生しました - {error}", {{"error", e.what()}});
       reporter.messagebox_error("msg.system_error_title", "msg.system_error_body", "システムエラー",
@@ -187,8 +186,7 @@ ProcessResult _write_error_failure(Reporter& reporter) {
 std::string create_input_folder(RunContext& context, const std::string& preferred_name) {
   Reporter& reporter = context.reporter;
   const std::string expected = preferred_name.empty() ? std::string("output") : preferred_name;
-  auto [folder, folder_name] =
-      _reserve_output_directory(path_from_text(context.settings.output_folder), preferred_name);
+  auto [folder, folder_name] = _reserve_output_directory(context.settings.output_folder, preferred_name);
   context.final_output_path = folder;
   if (folder_name != expected)
     reporter.log_message("log.folder_name_adjusted", "既存フォルダと重複したため '{folder}' フォルダに保存します。",
@@ -197,17 +195,17 @@ std::string create_input_folder(RunContext& context, const std::string& preferre
   return folder_name;
 }
 
-ProcessResult process_one_video(RunContext& context, const std::string& input_path) {
+ProcessResult process_one_video(RunContext& context, const fs::path& input_path) {
   try {
     // A pipe, device or socket would block the decoder's open for ever, and a
     // missing file deserves its own message rather than "could not open".
-    const fs::path path = path_from_text(input_path);
-    const fs::file_status status = fs::status(path);  // throws for a loop or a folder it may not enter
+    const fs::file_status status = fs::status(input_path);  // throws for a loop or a folder it may not enter
     if (status.type() == fs::file_type::not_found)
-      throw fs::filesystem_error("input", path, std::make_error_code(std::errc::no_such_file_or_directory));
+      throw fs::filesystem_error("input", input_path, std::make_error_code(std::errc::no_such_file_or_directory));
     if (!fs::is_regular_file(status)) {
       context.reporter.log_message("log.error_not_regular_file",
-                                   "エラー: '{path}' は通常のファイルではないため読み込めません。", {{"path", input_path}});
+                                   "エラー: '{path}' は通常のファイルではないため読み込めません。",
+                                   {{"path", path_text(input_path)}});
       return _process_failure("not a regular file");
     }
     return process_steps(context, input_path);

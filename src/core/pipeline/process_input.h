@@ -2,6 +2,7 @@
 // folder to its result.
 #pragma once
 
+#include <filesystem>
 #include <string>
 
 #include "core/records/process_result.h"
@@ -21,6 +22,6 @@ ProcessResult _write_error_failure(Reporter& reporter);
 std::string create_input_folder(RunContext& context, const std::string& preferred_name);
 
 // Never throws: every error becomes a log line, an error box and a failure.
-ProcessResult process_one_video(RunContext& context, const std::string& input_path);
+ProcessResult process_one_video(RunContext& context, const std::filesystem::path& input_path);
 
 }  // namespace vistrel

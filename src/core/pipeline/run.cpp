@@ -10,12 +10,6 @@
 namespace vistrel {
 namespace {
 
-// Whatever happens, the window gets its start button back.
-struct ControlsReset {
-  Reporter& reporter;
-  ~ControlsReset() { reporter._set_extraction_controls(ControlState::normal, ControlState::disabled); }
-};
-
 void report_interrupted(Reporter& reporter, int processed, int total) {
   reporter.set_overall_status("status.aborted_progress", "中断: {processed}/{total} ファイル処理済み",
                               {{"processed", processed}, {"total", total}});
@@ -23,7 +17,7 @@ void report_interrupted(Reporter& reporter, int processed, int total) {
                            "{processed}個のファイルを処理後、中断しました。", {{"processed", processed}});
 }
 
-ProcessResult process_item(RunContext& context, const std::vector<std::string>& item, bool image_sequence) {
+ProcessResult process_item(RunContext& context, const std::vector<std::filesystem::path>& item, bool image_sequence) {
   return image_sequence ? process_image_sequence(context, item) : process_one_video(context, item.front());
 }
 
@@ -31,11 +25,10 @@ ProcessResult process_item(RunContext& context, const std::vector<std::string>& 
 
 RunSummary process_all_videos(RunContext& context) {
   Reporter& reporter = context.reporter;
-  ControlsReset reset{reporter};
   const ProcessingSettings& settings = context.settings;
   const bool image_sequence = settings.input_mode == InputMode::images;
 
-  std::vector<std::vector<std::string>> items;
+  std::vector<std::vector<std::filesystem::path>> items;
   if (image_sequence) {
     if (!settings.video_paths.empty()) items.push_back(settings.video_paths);
   } else {
@@ -54,7 +47,7 @@ RunSummary process_all_videos(RunContext& context) {
     reporter.set_overall_status("status.overall_progress", "全体進捗: {current}/{total} ファイル処理中",
                                 {{"current", i + 1}, {"total", summary.total}});
     const std::string name = image_sequence ? reporter.tr("label.input_images", "画像シーケンス")
-                                            : path_text(path_from_text(items[i].front()).filename());
+                                            : path_text(items[i].front().filename());
     reporter.log_message("log.video_processing_header", "\n{separator}\n処理開始: {name}\n{separator}",
                          {{"separator", std::string(50, '=')}, {"name", name}});
 
@@ -65,7 +58,7 @@ RunSummary process_all_videos(RunContext& context) {
     // a stop before the first frame) would only look like output and push the
     // next run of the same input to a suffixed name.
     if (remove_if_empty(context.final_output_path)) context.final_output_path.clear();
-    InputOutcome outcome{items[i], result, path_text(context.final_output_path), std::nullopt,
+    InputOutcome outcome{items[i], result, context.final_output_path, std::nullopt,
                          result.status == PROCESS_RESULT_ANIMATION_ABORTED || context.stopping()};
     if (auto it = context.metadata_records.find(context.current_record_key); it != context.metadata_records.end())
       outcome.metadata = it->second;

@@ -1,6 +1,7 @@
 // One processing run over every input of the list, on the processing thread.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,9 +14,9 @@ namespace vistrel {
 struct RunContext;
 
 struct InputOutcome {
-  std::vector<std::string> inputs;  // one path, or every image of a sequence
+  std::vector<std::filesystem::path> inputs;  // one path, or every image of a sequence
   ProcessResult result;
-  std::string output_folder;
+  std::filesystem::path output_folder;  // empty when the input left no folder
   std::optional<InputMetadata> metadata;
   bool stopped = false;  // a stop request cut the input short: its outputs are partial
 };
@@ -30,8 +31,8 @@ struct RunSummary {
 
 // Processes every input in order, counts the results, and ends with the
 // result line and the completion dialog, or with the interruption box when a
-// stop (or a stopped animation) ended the run. Always leaves the start button
-// enabled and the stop button disabled.
+// stop (or a stopped animation) ended the run. Its return is the run's end:
+// the caller gives the user the start button back.
 RunSummary process_all_videos(RunContext& context);
 
 }  // namespace vistrel

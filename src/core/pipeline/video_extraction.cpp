@@ -8,13 +8,13 @@
 
 namespace vistrel {
 
-std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::string& video_path,
+std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::filesystem::path& video_path,
                                                        const std::string& base_name, const CropInfo& crop,
                                                        DuplicateContext* duplicates) {
-  VideoFrameSource source(context.reporter, video_path, range_for_media(context.settings.input_ranges, video_path));
+  VideoFrameSource source(context.reporter, video_path, range_for_media(context.settings.input_ranges, path_text(video_path)));
   ExtractionParams params;
   params.base_name = base_name;
-  params.input_name = path_text(path_from_text(video_path).filename());
+  params.input_name = path_text(video_path.filename());
   params.duplicates = duplicates;
   params.crop.otherwise = crop;
   return extract_frames(context, source, params);

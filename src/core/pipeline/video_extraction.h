@@ -3,6 +3,7 @@
 #pragma once
 
 #include <optional>
+#include <filesystem>
 #include <string>
 
 #include "core/records/crop_info.h"
@@ -19,7 +20,7 @@ struct DuplicateContext;
 // (possibly with no paths), or nothing when the video cannot be used.
 // `crop` was chosen before (the caller announced it); `duplicates` is absent
 // when duplicate removal is off.
-std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::string& video_path,
+std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::filesystem::path& video_path,
                                                        const std::string& base_name, const CropInfo& crop = {},
                                                        DuplicateContext* duplicates = nullptr);
 

@@ -21,15 +21,15 @@ constexpr long long SEEK_LEAD_FRAMES = 2;
 
 }  // namespace
 
-VideoFrameSource::VideoFrameSource(Reporter& reporter, std::string path, std::optional<InputRange> range)
+VideoFrameSource::VideoFrameSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range)
     : FrameSource(reporter, FrameSourceRules{}), path_(std::move(path)), asked_range_(std::move(range)) {}
 
 bool VideoFrameSource::open() {
   // FFmpeg reads every container we accept; other backends only add noise for broken files.
-  if (!capture_.open(path_, cv::CAP_FFMPEG) || !capture_.isOpened()) {
+  if (!capture_.open(path_text(path_), cv::CAP_FFMPEG) || !capture_.isOpened()) {
     reporter_.log_message("log.error_video_open_failed", "エラー: 動画ファイルを開けませんでした - {path}",
-                          {{"path", path_}});
-    if (const auto reason = video_open_reason(path_from_text(path_), reporter_.translator()))
+                          {{"path", path_text(path_)}});
+    if (const auto reason = video_open_reason(path_, reporter_.translator()))
       reporter_.log_message("log.video_open_reason", "理由: {reason}", {{"reason", *reason}});
     return false;
   }
@@ -260,7 +260,7 @@ std::optional<RangeUsed> VideoFrameSource::range_used() const {
 }
 
 int VideoFrameSource::sample_count() {
-  if (!capture_.isOpened() && !capture_.open(path_, cv::CAP_FFMPEG)) return 0;
+  if (!capture_.isOpened() && !capture_.open(path_text(path_), cv::CAP_FFMPEG)) return 0;
   const double reported = capture_.get(cv::CAP_PROP_FRAME_COUNT);
   if (!(reported >= 1.0)) return 0;
   if (asked_range_ && !range_) {

@@ -7,6 +7,7 @@
 // the end.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,7 +27,7 @@ inline constexpr int PROGRESS_LOG_EVERY_FRAMES = 1000;
 
 class VideoFrameSource : public FrameSource, public FrameSampler {
  public:
-  VideoFrameSource(Reporter& reporter, std::string path, std::optional<InputRange> range = std::nullopt);
+  VideoFrameSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range = std::nullopt);
 
   bool open() override;
   long long frame_count() const override { return range_ ? range_->frame_count : frame_count_; }
@@ -75,7 +76,7 @@ class VideoFrameSource : public FrameSource, public FrameSampler {
   double next_frame_seconds();
   std::optional<cv::Mat> last_frame_before_end();
 
-  std::string path_;
+  std::filesystem::path path_;
   std::optional<InputRange> asked_range_;
   cv::VideoCapture capture_;  // released with the source, whatever happened
   // Reads a range with a start from the keyframe before it; OpenCV reads the rest.

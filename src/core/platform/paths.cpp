@@ -1,6 +1,6 @@
 #include "core/platform/paths.h"
 
-#include "core/platform/platform.h"
+#include "core/platform/user_paths.h"
 
 namespace fs = std::filesystem;
 

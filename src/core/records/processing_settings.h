@@ -3,6 +3,7 @@
 // this, never the live controls, and parses no option text as it goes.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,8 @@ inline bool is_animation_format(OutputFormat format) {
 
 struct ProcessingSettings {
   std::optional<InputMode> input_mode;
-  std::vector<std::string> video_paths;
-  std::string output_folder;
+  std::vector<std::filesystem::path> video_paths;
+  std::filesystem::path output_folder;
   ManualCropMap manual_crop_settings;
   InputRangeMap input_ranges;  // by the same keys as the crops
   FpsMode fps_mode = FPS_MODE_NORMAL;

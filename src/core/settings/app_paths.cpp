@@ -1,8 +1,9 @@
 #include "core/settings/app_paths.h"
 
 #include "core/platform/app_identity.h"
+#include "core/platform/files.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/user_paths.h"
 
 namespace fs = std::filesystem;
 

@@ -5,8 +5,9 @@
 #include <variant>
 #include <vector>
 
+#include "core/platform/files.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/user_paths.h"
 #include "core/settings/config_readers.h"
 #include "core/settings/settings_file.h"
 #include "core/text/strings.h"

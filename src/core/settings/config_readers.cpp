@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/platform/file_bytes.h"
+#include "core/platform/files.h"
 #include "core/platform/paths.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"

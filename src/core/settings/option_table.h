@@ -1,8 +1,26 @@
 // Every processing option, written once: its field, type and default, where
 // settings.ini keeps it and which values the file accepts, and the flag that
-// sets it on the command line. The settings record, loading and saving, the
-// window's observable values, the Start capture and the command-line parser
-// are all made from this list, so adding an option is one row here.
+// sets it on the command line. Made from this list: the options record,
+// loading and saving settings.ini, the window's observable values, the
+// command-line parser, its --help, manual page and bash completion.
+//
+// Adding an option is a row here and, by hand:
+// - for the run: its typed field in ProcessingSettings
+//   (core/records/processing_settings.h), the line of
+//   resolve_processing_settings (processing_capture.cpp) that fills it, and
+//   the code that reads it;
+// - for the window: its control, built in its section's builder
+//   (gui/options/option_groups_layout.cpp, or output_details.cpp for a
+//   format's detail row) and bound to its value, and a pointer to it in the
+//   section's widget struct (gui/options/option_controls.h);
+// - its texts: keys with Japanese defaults where the control is built, the
+//   English in core/text/catalogue_en.cpp;
+// - where other controls depend on it: the rule (core/options/option_rules.cpp),
+//   the handler in OptionControls, and the line that makes the handler
+//   follow the value (gui/app/event_listeners.cpp).
+// A new section of options is a new part besides: a class in gui/options,
+// built in VideoFrameExtractor's constructor and placed in
+// gui/app/main_window_layout.cpp.
 #pragma once
 
 #include <optional>

@@ -11,43 +11,44 @@
 namespace vistrel {
 namespace {
 
-struct Spec {
+// The format a field asks for after its colon: ".1%" in "{bottom:.1%}".
+struct FieldFormat {
   enum class Kind { None, Fixed, Percent, Decimal, Text } kind = Kind::None;
   int precision = 6;
 };
 
-std::optional<Spec> parse_spec(std::string_view spec) {
-  Spec out;
-  if (spec.empty()) return out;
-  if (spec == "d") {
-    out.kind = Spec::Kind::Decimal;
+std::optional<FieldFormat> parse_field_format(std::string_view text) {
+  FieldFormat out;
+  if (text.empty()) return out;
+  if (text == "d") {
+    out.kind = FieldFormat::Kind::Decimal;
     return out;
   }
-  if (spec == "s") {
-    out.kind = Spec::Kind::Text;
+  if (text == "s") {
+    out.kind = FieldFormat::Kind::Text;
     return out;
   }
   std::size_t pos = 0;
-  if (spec[0] == '.') {
+  if (text[0] == '.') {
     pos = 1;
     int precision = 0;
     const std::size_t digits_start = pos;
-    while (pos < spec.size() && spec[pos] >= '0' && spec[pos] <= '9') {
-      precision = precision * 10 + (spec[pos] - '0');
+    while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
+      precision = precision * 10 + (text[pos] - '0');
       if (precision > 100) return std::nullopt;
       ++pos;
     }
     if (pos == digits_start) return std::nullopt;
     out.precision = precision;
   }
-  if (pos + 1 != spec.size()) return std::nullopt;
-  switch (spec[pos]) {
+  if (pos + 1 != text.size()) return std::nullopt;
+  switch (text[pos]) {
     case 'f':
     case 'F':
-      out.kind = Spec::Kind::Fixed;
+      out.kind = FieldFormat::Kind::Fixed;
       return out;
     case '%':
-      out.kind = Spec::Kind::Percent;
+      out.kind = FieldFormat::Kind::Percent;
       return out;
     default:
       return std::nullopt;
@@ -60,28 +61,28 @@ std::optional<double> as_real(const TextValue& value) {
   return std::nullopt;
 }
 
-std::optional<std::string> render(const TextValue& value, const Spec& spec) {
+std::optional<std::string> render(const TextValue& value, const FieldFormat& format) {
   const auto& storage = value.storage();
-  switch (spec.kind) {
-    case Spec::Kind::None:
+  switch (format.kind) {
+    case FieldFormat::Kind::None:
       if (const auto* i = std::get_if<std::int64_t>(&storage)) return std::to_string(*i);
       if (const auto* d = std::get_if<double>(&storage)) return shortest_real_text(*d);
       return std::get<std::string>(storage);
-    case Spec::Kind::Text:
+    case FieldFormat::Kind::Text:
       if (const auto* s = std::get_if<std::string>(&storage)) return *s;
       return std::nullopt;
-    case Spec::Kind::Decimal:
+    case FieldFormat::Kind::Decimal:
       if (const auto* i = std::get_if<std::int64_t>(&storage)) return std::to_string(*i);
       return std::nullopt;
-    case Spec::Kind::Fixed: {
+    case FieldFormat::Kind::Fixed: {
       auto real = as_real(value);
       if (!real) return std::nullopt;
-      return fixed_real_text(*real, spec.precision);
+      return fixed_real_text(*real, format.precision);
     }
-    case Spec::Kind::Percent: {
+    case FieldFormat::Kind::Percent: {
       auto real = as_real(value);
       if (!real) return std::nullopt;
-      return fixed_real_text(*real * 100.0, spec.precision) + "%";
+      return fixed_real_text(*real * 100.0, format.precision) + "%";
     }
   }
   return std::nullopt;
@@ -184,14 +185,14 @@ std::optional<std::string> format_named(std::string_view text, const TextArgs& a
     if (field.find('{') != std::string_view::npos) return std::nullopt;
     const auto colon = field.find(':');
     const std::string_view name = field.substr(0, colon);
-    const std::string_view spec_text =
+    const std::string_view format_text =
         colon == std::string_view::npos ? std::string_view{} : field.substr(colon + 1);
     if (name.empty() || name.find('!') != std::string_view::npos) return std::nullopt;
     const TextValue* value = find_arg(args, name);
     if (!value) return std::nullopt;
-    const auto spec = parse_spec(spec_text);
-    if (!spec) return std::nullopt;
-    auto rendered = render(*value, *spec);
+    const auto format = parse_field_format(format_text);
+    if (!format) return std::nullopt;
+    auto rendered = render(*value, *format);
     if (!rendered) return std::nullopt;
     out += *rendered;
     i = close + 1;

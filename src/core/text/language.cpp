@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/platform/platform.h"
+#include "core/platform/system_locale.h"
 #include "core/text/strings.h"
 
 namespace vistrel {

@@ -108,7 +108,7 @@ class SequenceImages : public IndexedFrames {
 class VideoFrames : public TrimFrameSource {
  public:
   VideoFrames(const std::string& path, double fps, double length) : fps_(fps), length_(length) {
-    if (!reader_.open(path)) throw std::runtime_error(path);
+    if (!reader_.open(path_from_text(path))) throw std::runtime_error(path);
   }
 
   TrimFrame frame_at(double position) override {

@@ -1,7 +1,7 @@
 #include "gui/app/app_icon.h"
 
 #include "core/platform/paths.h"
-#include "gui/app/qt_text.h"
+#include "gui/widgets/qt_text.h"
 
 // The resource lives in the static GUI library, whose linker drops it unless
 // something refers to it; this reference keeps it and registers it. Outside

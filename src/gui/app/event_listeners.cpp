@@ -29,13 +29,12 @@ void VideoFrameExtractor::add_event_listeners() {
                                           &v.manual_max_height})
     manual->observe([&site] { site.update_site_notice(); });
 
-  // The list box and the crop status show the entries first; then Start
-  // follows the list and the folder. An add that only repeated listed paths
-  // leaves the list box (and its selection) as it is.
-  input_list_->observe([&inputs](InputListEdit edit) {
-    if (edit == InputListEdit::entries_changed) inputs._refresh_input_listbox();
-  });
+  // The list box and the crop status show the entries first, and an add is
+  // logged; then Start follows the list and the folder; then the options
+  // follow the list, so that a format the list forces is logged after the add.
+  input_list_->observe([&inputs](InputListEdit edit) { inputs._show_list_edit(edit); });
   input_list_->observe([&run](InputListEdit) { run.check_ready(); });
+  input_list_->observe([&options](InputListEdit edit) { options.on_input_list_edit(edit); });
   output_folder_->observe([&inputs] { inputs._refresh_output_folder_label(); });
   output_folder_->observe([&run] { run.check_ready(); });
 
@@ -45,6 +44,7 @@ void VideoFrameExtractor::add_event_listeners() {
   options.on_site_preset_change();
   options.update_output_format_controls();
   options.update_gif_alpha_threshold_label();
+  options._refresh_auto_crop_letterbox_state();
   inputs._refresh_manual_crop_status();
 }
 

@@ -21,7 +21,7 @@ std::vector<std::string> launch_file_paths(const QStringList& arguments) {
 
 void open_launch_files(VideoFrameExtractor& app, const QStringList& arguments) {
   const std::vector<std::string> paths = launch_file_paths(arguments);
-  if (!paths.empty()) app.drag_and_drop().add_paths(paths);
+  if (!paths.empty()) app.open_files(paths);
 }
 
 }  // namespace vistrel::gui

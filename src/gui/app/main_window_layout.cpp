@@ -5,9 +5,9 @@
 #include <QGridLayout>
 #include <QVBoxLayout>
 
-#include "gui/app/fitted_scroll_area.h"
-#include "gui/app/layout_helpers.h"
 #include "gui/app/video_frame_extractor.h"
+#include "gui/widgets/fitted_scroll_area.h"
+#include "gui/widgets/layout_helpers.h"
 
 namespace vistrel::gui {
 

@@ -4,11 +4,11 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/log_text_area.h"
-#include "gui/app/progress_bar.h"
 #include "gui/app/run_controller.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/log_text_area.h"
+#include "gui/widgets/progress_bar.h"
 
 namespace vistrel::gui {
 

@@ -29,8 +29,8 @@ RunController::RunController(QMainWindow* root, const Translator& translator, co
 ProcessingSettings RunController::_capture_processing_settings() const {
   ProcessingSettings s = resolve_processing_settings(values_.option_settings(), translator_.language());
   s.input_mode = inputs_.input_mode();
-  s.video_paths = inputs_.video_paths();
-  s.output_folder = path_text(output_folder_.output_folder());
+  for (const std::string& path : inputs_.video_paths()) s.video_paths.push_back(path_from_text(path));
+  s.output_folder = output_folder_.output_folder();
   s.manual_crop_settings = inputs_.manual_crop_settings();
   return s;
 }
@@ -44,14 +44,25 @@ void RunController::begin_run() {
 void RunController::end_run() {
   processing_settings.reset();
   _set_processing_ui_locked(false);
+  show_start_stop();
+}
+
+bool RunController::inputs_ready() const {
+  return !inputs_.video_paths().empty() && !output_folder_.output_folder().empty();
+}
+
+void RunController::show_start_stop() {
+  const bool running = _is_processing_running();
+  if (widgets_.extract_button) widgets_.extract_button->setEnabled(!running && inputs_ready());
+  if (widgets_.stop_button) widgets_.stop_button->setEnabled(running && !stop_requested);
 }
 
 void RunController::start_extraction() {
   if (_is_processing_running()) return;
   begin_run();
   auto run_settings = std::make_shared<const ProcessingSettings>(*processing_settings);
+  show_start_stop();
   Reporter& report = reporter_;
-  report._set_extraction_controls(ControlState::disabled, ControlState::normal);
   report._set_progress(0.0);
   reporter_.clear_log();
   reporter_._clear_output_result_preview();
@@ -67,22 +78,17 @@ void RunController::start_extraction() {
       // The run catches its own errors per input; anything else still ends the run cleanly.
       report_unwaited_dispatch_error(std::current_exception());
     }
-    // Start and Stop are given back in the same UI callback that ends the
-    // run, so that once the window sees the run ended, this thread no longer
-    // uses any of its objects (tests destroy them right after).
-    ui_queue_->_dispatch_ui(
-        [this] {
-          end_run();
-          reporter_._set_extraction_controls(ControlState::normal, ControlState::disabled);
-        },
-        true);
+    // The run has ended once process_all_videos returned. The window learns
+    // it in one UI callback, after which this thread no longer uses any of
+    // its objects (tests destroy them right after).
+    ui_queue_->_dispatch_ui([this] { end_run(); }, true);
   }).detach();
 }
 
 void RunController::stop_extraction() {
   stop_requested = true;
+  show_start_stop();
   Reporter& report = reporter_;
-  report._set_extraction_controls(std::nullopt, ControlState::disabled);
   report.log_message("log.stop_requested", "停止が要求されました。処理を中断しています...");
   report.set_overall_status("status.stopping", "停止中...");
 }
@@ -90,9 +96,8 @@ void RunController::stop_extraction() {
 void RunController::check_ready() {
   Reporter& reporter = reporter_;
   const std::vector<std::string>& video_paths = inputs_.video_paths();
-  const bool ready = !video_paths.empty() && !output_folder_.output_folder().empty();
-  if (widgets_.extract_button) widgets_.extract_button->setEnabled(ready);
-  if (!ready) {
+  show_start_stop();
+  if (!inputs_ready()) {
     reporter.set_overall_status("status.selection_prompt", "動画または画像ファイルと出力先を選択してください");
   } else if (inputs_.input_mode() == InputMode::images) {
     reporter.set_overall_status("status.image_selection_ready", "{count}個の画像を選択中 - 準備完了",

@@ -2,7 +2,8 @@
 // snapshot of every option that the run reads, locking the controls while it
 // runs, the processing thread, and the dialogs the run waits on. It owns the
 // reporting widgets (Start, Stop, the status lines, the progress bar and the
-// processing log), which the reporter writes to.
+// processing log); the reporter writes to all but Start and Stop, which follow
+// this controller's state alone.
 #pragma once
 
 #include <QGroupBox>
@@ -19,12 +20,12 @@
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/records/processing_settings.h"
 #include "core/text/tr.h"
-#include "gui/app/control_lock.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
 #include "gui/app/ui_reporter.h"
 #include "gui/inputs/input_list_model.h"
 #include "gui/inputs/output_folder_choice.h"
+#include "gui/options/option_values.h"
+#include "gui/widgets/control_lock.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 
@@ -58,7 +59,7 @@ class RunController {
   void begin_run();
   bool _is_processing_running() const { return processing_settings.has_value(); }
 
-  // Enables Start when the input list and the output folder are both set, and says so in the status line.
+  // Offers Start when the input list and the output folder are both set, and says so in the status line.
   void check_ready();
 
   // Disables every control except Start, Stop, the progress bar, the log and
@@ -74,6 +75,10 @@ class RunController {
  private:
   // Start's last step, on the UI thread once the processing thread is done.
   void end_run();
+  bool inputs_ready() const;
+  // Start is offered while no run is active and the inputs are ready; Stop
+  // while a run is active that has not been asked to stop.
+  void show_start_stop();
 
   QPointer<QMainWindow> root_;
   const Translator& translator_;

@@ -10,12 +10,12 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
 #include "gui/app/run_controller.h"
+#include "gui/widgets/desktop_folder.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

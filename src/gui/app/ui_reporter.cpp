@@ -5,8 +5,8 @@
 #include <QTextCursor>
 #include <memory>
 
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
@@ -30,15 +30,6 @@ void UiReporter::_set_progress_indeterminate(bool active, std::optional<double> 
         else bar->set_determinate(value, maximum);
       },
       wait);
-}
-
-void UiReporter::_set_extraction_controls(std::optional<ControlState> extract_state,
-                                          std::optional<ControlState> stop_state) {
-  queue_->_dispatch_ui([this, extract_state, stop_state] {
-    if (extract_state && widgets_.extract_button)
-      widgets_.extract_button->setEnabled(*extract_state == ControlState::normal);
-    if (stop_state && widgets_.stop_button) widgets_.stop_button->setEnabled(*stop_state == ControlState::normal);
-  });
 }
 
 void UiReporter::set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text) {
@@ -94,20 +85,19 @@ void UiReporter::clear_log() {
   if (widgets_.result_text) widgets_.result_text->clear();
 }
 
-std::string UiReporter::show_box(BoxKind kind, std::string_view title_key, std::string_view message_key,
-                                 std::string_view default_title, std::string_view default_message,
-                                 const TextArgs& args) {
+void UiReporter::show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                                  std::string_view default_title, std::string_view default_message,
+                                  const TextArgs& args) {
   const QString title = qt_text(tr(title_key, default_title, args));
   const QString message = qt_text(tr(message_key, default_message, args));
-  return queue_->_dispatch_ui(
+  queue_->_dispatch_ui(
       [this, kind, title, message] {
-        const auto icon = kind == BoxKind::info      ? QMessageBox::Information
-                          : kind == BoxKind::warning ? QMessageBox::Warning
-                                                     : QMessageBox::Critical;
+        const auto icon = kind == MessageBoxKind::info      ? QMessageBox::Information
+                          : kind == MessageBoxKind::warning ? QMessageBox::Warning
+                                                            : QMessageBox::Critical;
         exec_modal(new QMessageBox(icon, title, message, QMessageBox::Ok, widgets_.root));
-        return std::string("ok");
       },
-      true, std::string("ok"));
+      true);
 }
 
 void UiReporter::show_completion_dialog(const std::string& message) {
@@ -124,24 +114,6 @@ void UiReporter::prompt_intermediate_edit(const std::filesystem::path& output_fo
         if (intermediate_edit_dialog) intermediate_edit_dialog(output_folder);
       },
       true);
-}
-
-std::string UiReporter::messagebox_info(std::string_view title_key, std::string_view message_key,
-                                        std::string_view default_title, std::string_view default_message,
-                                        const TextArgs& args) {
-  return show_box(BoxKind::info, title_key, message_key, default_title, default_message, args);
-}
-
-std::string UiReporter::messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                           std::string_view default_title, std::string_view default_message,
-                                           const TextArgs& args) {
-  return show_box(BoxKind::warning, title_key, message_key, default_title, default_message, args);
-}
-
-std::string UiReporter::messagebox_error(std::string_view title_key, std::string_view message_key,
-                                         std::string_view default_title, std::string_view default_message,
-                                         const TextArgs& args) {
-  return show_box(BoxKind::error, title_key, message_key, default_title, default_message, args);
 }
 
 }  // namespace vistrel::gui

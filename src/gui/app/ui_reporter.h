@@ -1,6 +1,6 @@
 // The window's Reporter: every call goes through the UI dispatch queue to the
-// status lines, the progress bar, the start/stop buttons, the processing log
-// and message boxes. Safe from any thread; on the UI thread it acts at once.
+// status lines, the progress bar, the processing log and message boxes. Safe
+// from any thread; on the UI thread it acts at once.
 #pragma once
 
 #include <QMainWindow>
@@ -14,12 +14,13 @@
 #include "core/dispatch/reporter.h"
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/preview/output_result_inspection.h"
-#include "gui/app/progress_bar.h"
+#include "gui/widgets/progress_bar.h"
 
 namespace vistrel::gui {
 
-// The widgets the reporting calls reach. A widget that does not exist (yet)
-// makes its calls do nothing.
+// The widgets of the run's section. Start and Stop are the run controller's
+// alone; the reporting calls reach the others, and a widget that does not
+// exist (yet) makes its calls do nothing.
 struct ReportingWidgets {
   QPointer<QMainWindow> root;
   QPointer<RunProgressBar> progress;
@@ -40,21 +41,10 @@ class UiReporter : public Reporter {
   void _set_progress(std::optional<double> value, std::optional<double> maximum) override;
   void _set_progress_indeterminate(bool active, std::optional<double> value, std::optional<double> maximum,
                                    int interval_ms, bool wait) override;
-  void _set_extraction_controls(std::optional<ControlState> extract_state,
-                                std::optional<ControlState> stop_state) override;
   void _set_status_label_text(std::string text) override;
   void set_overall_status(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void set_status_message(std::string_view key, std::string_view default_text, const TextArgs& args) override;
   void log_result(std::string_view message, std::optional<std::string_view> key, const TextArgs& args) override;
-  std::string messagebox_info(std::string_view title_key, std::string_view message_key,
-                              std::string_view default_title, std::string_view default_message,
-                              const TextArgs& args) override;
-  std::string messagebox_warning(std::string_view title_key, std::string_view message_key,
-                                 std::string_view default_title, std::string_view default_message,
-                                 const TextArgs& args) override;
-  std::string messagebox_error(std::string_view title_key, std::string_view message_key,
-                               std::string_view default_title, std::string_view default_message,
-                               const TextArgs& args) override;
 
   void show_completion_dialog(const std::string& message) override;
   void prompt_intermediate_edit(const std::filesystem::path& output_folder) override;
@@ -77,9 +67,9 @@ class UiReporter : public Reporter {
   void clear_log();
 
  private:
-  enum class BoxKind { info, warning, error };
-  std::string show_box(BoxKind kind, std::string_view title_key, std::string_view message_key,
-                       std::string_view default_title, std::string_view default_message, const TextArgs& args);
+  void show_message_box(MessageBoxKind kind, std::string_view title_key, std::string_view message_key,
+                        std::string_view default_title, std::string_view default_message,
+                        const TextArgs& args) override;
   void set_label(QPointer<QLabel> ReportingWidgets::*label, std::string text);
 
   std::shared_ptr<UiDispatchQueue> queue_;

@@ -10,13 +10,13 @@
 #include "core/pipeline/output_directory.h"
 #include "core/platform/app_identity.h"
 #include "core/platform/paths.h"
-#include "core/platform/platform.h"
+#include "core/platform/processes.h"
 #include "core/settings/app_settings.h"
 #include "core/settings/config_readers.h"
 #include "core/settings/settings_file.h"
 #include "gui/app/app_icon.h"
-#include "gui/app/qt_text.h"
 #include "gui/app/toolkit_translation.h"
+#include "gui/widgets/qt_text.h"
 
 namespace fs = std::filesystem;
 
@@ -67,13 +67,12 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
                                          *input_list_, *output_folder_,
                                          [this] { return controls_usable_during_run(); });
   site_controls_ = std::make_unique<SiteControls>(*option_values_, translator_, fonts_, language_);
-  option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, translator_,
-                                                      fonts_, language_);
-  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *option_controls_,
-                                                        *option_values_, *reporter_, *ui_queue_, translator_, fonts_,
-                                                        root_);
+  option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, *reporter_,
+                                                      translator_, fonts_, language_);
+  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, *ui_queue_,
+                                                        translator_, fonts_, root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
-  output_result_ = std::make_unique<OutputResultPane>(*option_values_, *reporter_, translator_, fonts_);
+  output_result_ = std::make_unique<OutputResultPane>(*reporter_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
 
   setup_ui();
@@ -138,6 +137,8 @@ void VideoFrameExtractor::center_window() {
   const int height = root_->height();
   root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
 }
+
+void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) { drag_and_drop_->add_paths(paths); }
 
 std::vector<QWidget*> VideoFrameExtractor::controls_usable_during_run() const {
   std::vector<QWidget*> usable = input_controls_->controls_usable_during_run();

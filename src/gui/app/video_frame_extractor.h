@@ -18,8 +18,6 @@
 #include "core/settings/app_paths.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
 #include "gui/app/run_controller.h"
 #include "gui/app/ui_reporter.h"
 #include "gui/crop/manual_crop_controls.h"
@@ -28,9 +26,15 @@
 #include "gui/inputs/input_list_model.h"
 #include "gui/inputs/output_folder_choice.h"
 #include "gui/options/option_controls.h"
+#include "gui/options/option_values.h"
 #include "gui/options/site_controls.h"
 #include "gui/preview/output_result_pane.h"
 #include "gui/update/update_notifier.h"
+#include "gui/widgets/fonts.h"
+
+namespace vistrel::testing {
+class TestedApp;
+}
 
 namespace vistrel::gui {
 
@@ -41,38 +45,27 @@ class VideoFrameExtractor : public QObject {
   VideoFrameExtractor(QMainWindow* root, const AppPaths& paths);
   ~VideoFrameExtractor() override;
 
-  // The window manager's close request: save, stop playback, shut the queue, destroy the window.
-  void on_closing();
-
-  std::filesystem::path resource_path(const std::string& relative) const;
-  void setup_icon();
-  void center_window();
-
-  // Runs queued UI callbacks, then re-arms itself every 30 ms until shutdown.
-  void _process_ui_queue();
-
-  bool save_app_settings() const;
-
-  Language language() const { return language_; }
-  const Translator& translator() const { return translator_; }
-  const UiDispatchQueue& ui_queue() const { return *ui_queue_; }
-  OptionValues& option_values() { return *option_values_; }
-  UiReporter& reporter() { return *reporter_; }
-  InputListModel& input_list() { return *input_list_; }
-  OutputFolderChoice& output_folder_choice() { return *output_folder_; }
-  RunController& run_controller() { return *run_; }
-  InputListControls& input_controls() { return *input_controls_; }
-  DragAndDrop& drag_and_drop() { return *drag_and_drop_; }
-  OptionControls& option_controls() { return *option_controls_; }
-  SiteControls& site_controls() { return *site_controls_; }
-  OutputResultPane& output_result_pane() { return *output_result_; }
-  UpdateNotifier& update_notifier() { return *update_notifier_; }
-  ManualCropControls& manual_crop() { return *manual_crop_; }
+  // Adds files to the input list under the rules of a drop: the files the
+  // program is started with.
+  void open_files(const std::vector<std::string>& paths);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Tests and benchmarks drive the parts through their own view of the window.
+  friend class testing::TestedApp;
+
+  // The window manager's close request: save, stop playback, shut the queue, destroy the window.
+  void on_closing();
+  bool save_app_settings() const;
+
+  std::filesystem::path resource_path(const std::string& relative) const;
+  void setup_icon();
+  void center_window();
+  // Runs queued UI callbacks, then re-arms itself every 30 ms until shutdown.
+  void _process_ui_queue();
+
   // Builds every widget of the window in its start state (main_window_layout.cpp).
   void setup_ui();
   // Connects the option values, the input list and the output folder to their

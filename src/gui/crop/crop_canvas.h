@@ -9,7 +9,7 @@
 #include <functional>
 
 #include "core/crop/crop_selection_editor.h"
-#include "gui/app/picture_canvas.h"
+#include "gui/widgets/picture_canvas.h"
 
 namespace vistrel::gui {
 

@@ -1,6 +1,6 @@
 #include "gui/crop/manual_crop_controls.h"
 
-#include "gui/app/modal.h"
+#include "gui/widgets/modal.h"
 
 namespace vistrel::gui {
 

@@ -9,9 +9,9 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/crop/manual_crop_dialog.h"
 #include "gui/inputs/input_list_model.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

@@ -9,12 +9,12 @@
 #include <algorithm>
 
 #include "core/crop/manual_crop.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
 #include "gui/crop/crop_canvas.h"
 #include "gui/crop/crop_preview_loader.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

@@ -26,8 +26,8 @@
 #include "core/crop/crop_selection_editor.h"
 #include "core/crop/manual_crop_assignments.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
 #include "gui/inputs/input_list_model.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

@@ -5,9 +5,9 @@
 #include "core/inputs/drop_data.h"
 #include "core/inputs/dropped_paths.h"
 #include "core/platform/paths.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/qt_text.h"
 #include "gui/inputs/input_drop_zone.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

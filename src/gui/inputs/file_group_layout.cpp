@@ -4,13 +4,13 @@
 #include <QVBoxLayout>
 
 #include "core/platform/paths.h"
-#include "gui/app/elided_path_label.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/qt_text.h"
 #include "gui/inputs/input_controls.h"
 #include "gui/inputs/input_drop_zone.h"
 #include "gui/inputs/input_list_box.h"
+#include "gui/widgets/elided_path_label.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

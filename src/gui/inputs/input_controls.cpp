@@ -6,13 +6,12 @@
 #include "core/crop/manual_crop_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
-#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
-#include "gui/app/elided_path_label.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
-#include "gui/options/option_controls.h"
+#include "gui/widgets/desktop_folder.h"
+#include "gui/widgets/elided_path_label.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace fs = std::filesystem;
 
@@ -23,14 +22,11 @@ std::string folder_of(const std::string& path) { return path_text(path_from_text
 
 }  // namespace
 
-InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder,
-                                     OptionControls& options, OptionValues& values, Reporter& reporter,
+InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
                                      UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
                                      QWidget* dialog_parent)
     : inputs_(inputs),
       output_folder_(output_folder),
-      options_(options),
-      values_(values),
       reporter_(reporter),
       ui_queue_(ui_queue),
       translator_(translator),
@@ -72,12 +68,8 @@ std::vector<QWidget*> InputListControls::controls_usable_during_run() const {
 }
 
 bool InputListControls::_confirm_input_mode(InputMode wanted) {
-  // Adding the files gives the list their kind; entering an image sequence
-  // first puts the media frame rates aside.
-  if (!input_mode_switch_needed(inputs_.video_paths(), inputs_.input_mode(), wanted)) {
-    if (wanted == InputMode::images && inputs_.input_mode() != InputMode::images) _apply_image_sequence_fps_defaults();
-    return true;
-  }
+  // Adding the files gives the list their kind.
+  if (!input_mode_switch_needed(inputs_.video_paths(), inputs_.input_mode(), wanted)) return true;
   const Translator& tr = translator_;
   const QString title = qt_text(tr.tr("msg.input_mode_switch_title", "入力種別の切り替え"));
   const QString body = qt_text(tr.tr("msg.input_mode_switch_body",
@@ -87,37 +79,19 @@ bool InputListControls::_confirm_input_mode(InputMode wanted) {
   const bool yes = ui_queue_._dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
   if (!yes) return false;
   clear_videos();
-  if (wanted == InputMode::images) _apply_image_sequence_fps_defaults();
   return true;
 }
 
 int InputListControls::add_videos_to_list(const std::vector<std::string>& paths) {
   if (!inputs_.accepts_changes()) return 0;
   if (!_confirm_input_mode(InputMode::media)) return 0;
-  const int added = inputs_.add_media_paths(paths);
-  if (added > 0) {
-    reporter_.log_message("log.videos_added", "{count}個の動画ファイルを追加しました", {{"count", added}});
-    options_.update_output_format_controls();
-  }
-  return added;
+  return inputs_.add_media_paths(paths);
 }
 
 int InputListControls::add_images_to_list(const std::vector<std::string>& paths) {
   if (!inputs_.accepts_changes()) return 0;
   if (!_confirm_input_mode(InputMode::images)) return 0;
-  const int added = inputs_.add_image_paths(paths);
-  if (added > 0) {
-    reporter_.log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", added}});
-    OptionValues& v = values_;
-    if (v.output_format.get() != "gif" && v.output_format.get() != "webp") {
-      v.output_format.set("gif");
-      reporter_.log_message("log.image_sequence_requires_animation",
-                            "画像シーケンス入力はGIFまたはWebP出力のみ対応のため、GIFに切り替えました。");
-    }
-    if (v.fps_mode.get() == FPS_MODE_FINAL_FRAME) v.fps_mode.set(FPS_MODE_NORMAL);
-    options_.update_output_format_controls();
-  }
-  return added;
+  return inputs_.add_image_paths(paths);
 }
 
 void InputListControls::remove_selected_inputs() {
@@ -127,18 +101,18 @@ void InputListControls::remove_selected_inputs() {
   std::vector<int> rows;
   for (const QModelIndex& index : list->selectionModel()->selectedIndexes()) rows.push_back(index.row());
   if (rows.empty()) return;
-  const auto previous = inputs_.input_mode();
   inputs_.remove_entries(rows);
-  if (!inputs_.input_mode() && previous == InputMode::images) _restore_media_animation_fps_defaults();
-  options_.update_output_format_controls();
 }
 
-void InputListControls::clear_videos() {
-  if (!inputs_.accepts_changes()) return;
-  const auto previous = inputs_.input_mode();
-  inputs_.clear();
-  if (previous == InputMode::images) _restore_media_animation_fps_defaults();
-  options_.update_output_format_controls();
+void InputListControls::clear_videos() { inputs_.clear(); }
+
+void InputListControls::_show_list_edit(InputListEdit edit) {
+  if (edit.kind != InputListEdit::Kind::nothing_changed) _refresh_input_listbox();
+  if (edit.added == 0) return;
+  if (inputs_.input_mode() == InputMode::images)
+    reporter_.log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", edit.added}});
+  else
+    reporter_.log_message("log.videos_added", "{count}個の動画ファイルを追加しました", {{"count", edit.added}});
 }
 
 void InputListControls::_refresh_input_listbox() {
@@ -172,7 +146,6 @@ void InputListControls::_refresh_manual_crop_status() {
       manual_crop_status(inputs_._manual_crop_items(), inputs_.manual_crop_settings(), translator_);
   if (widgets_.manual_crop_status_label) widgets_.manual_crop_status_label->setText(qt_text(status.text));
   if (widgets_.crop_settings_button) widgets_.crop_settings_button->setEnabled(status.crop_button_enabled);
-  options_._refresh_auto_crop_letterbox_state();
 }
 
 void InputListControls::_refresh_output_folder_label() {
@@ -180,27 +153,6 @@ void InputListControls::_refresh_output_folder_label() {
     label->set_path_text(qt_text(path_text(output_folder_.output_folder())));
     layout::set_text_colour(label, Qt::black);
   }
-}
-
-void InputListControls::_apply_image_sequence_fps_defaults() {
-  OptionValues& v = values_;
-  inputs_.remember_media_fps_settings(
-      {v.gif_fps_mode.get(), v.gif_fps_value.get(), v.webp_fps_mode.get(), v.webp_fps_value.get()});
-  const MediaFpsSettings sequence = image_sequence_fps_settings();
-  v.gif_fps_mode.set(sequence.gif_fps_mode);
-  v.webp_fps_mode.set(sequence.webp_fps_mode);
-  v.gif_fps_value.set(sequence.gif_fps_value);
-  v.webp_fps_value.set(sequence.webp_fps_value);
-}
-
-void InputListControls::_restore_media_animation_fps_defaults() {
-  const auto media = inputs_.take_media_fps_settings();
-  if (!media) return;
-  OptionValues& v = values_;
-  v.gif_fps_mode.set(media->gif_fps_mode);
-  v.webp_fps_mode.set(media->webp_fps_mode);
-  v.gif_fps_value.set(media->gif_fps_value);
-  v.webp_fps_value.set(media->webp_fps_value);
 }
 
 void InputListControls::select_videos() { select_files(InputMode::media); }

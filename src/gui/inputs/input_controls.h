@@ -2,8 +2,9 @@
 // offers it (adding through dialogs and drops, removing, clearing, switching
 // between videos and an image sequence), the crop status, and the output
 // folder. The state lives in the input-list model and the output-folder
-// choice; this part asks the user, writes the option values an image sequence
-// needs, and shows the state in its widgets.
+// choice; this part asks the user and shows the state in its widgets. What the
+// list means for the other options is the option controls' concern: they
+// follow the model themselves.
 #pragma once
 
 #include <QGroupBox>
@@ -22,16 +23,14 @@
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/records/input_mode.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
 #include "gui/inputs/input_list_model.h"
 #include "gui/inputs/output_folder_choice.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 
 class InputDropZone;
 class ElidedPathLabel;
-class OptionControls;
 
 struct FileSectionWidgets {
   QPointer<InputDropZone> list_area;  // the list box and its scroll bar, and the drop hint above them
@@ -50,11 +49,10 @@ struct FileSectionWidgets {
 
 class InputListControls {
  public:
-  // `options` is told when the input mode changes what the format controls
-  // allow; dialogs open over `dialog_parent`.
-  InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, OptionControls& options,
-                    OptionValues& values, Reporter& reporter, UiDispatchQueue& ui_queue, const Translator& translator,
-                    const FontSet& fonts, QWidget* dialog_parent);
+  // Dialogs open over `dialog_parent`.
+  InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
+                    UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                    QWidget* dialog_parent);
   InputListControls(const InputListControls&) = delete;
   InputListControls& operator=(const InputListControls&) = delete;
 
@@ -87,19 +85,18 @@ class InputListControls {
   void open_current_output_folder();
 
   // Showing the state; the model's and the folder choice's observers call these.
+  // An edit of the list: the list box shows the entries again, and an add
+  // that listed files says so in the log.
+  void _show_list_edit(InputListEdit edit);
   void _refresh_input_listbox();
   void _refresh_manual_crop_status();
   void _refresh_output_folder_label();
 
  private:
   void select_files(InputMode kind);
-  void _apply_image_sequence_fps_defaults();
-  void _restore_media_animation_fps_defaults();
 
   InputListModel& inputs_;
   OutputFolderChoice& output_folder_;
-  OptionControls& options_;
-  OptionValues& values_;
   Reporter& reporter_;
   UiDispatchQueue& ui_queue_;
   const Translator& translator_;

@@ -30,7 +30,8 @@ int InputListModel::add_paths(InputMode kind, const std::vector<std::string>& pa
   input_mode_ = kind;
   const int added =
       kind == InputMode::images ? append_image_paths(video_paths_, paths) : append_media_paths(video_paths_, paths);
-  notify(added > 0 ? InputListEdit::entries_changed : InputListEdit::nothing_changed);
+  notify(added > 0 ? InputListEdit{InputListEdit::Kind::paths_changed, added}
+                   : InputListEdit{InputListEdit::Kind::nothing_changed});
   return added;
 }
 
@@ -41,7 +42,7 @@ bool InputListModel::remove_entries(const std::vector<int>& rows) {
   // An image sequence's key names all its images, so removing one image
   // drops the sequence's crop as well.
   _prune_manual_crop_settings(manual_crop_settings_, _manual_crop_items());
-  notify(InputListEdit::entries_changed);
+  notify({InputListEdit::Kind::paths_changed});
   return true;
 }
 
@@ -50,7 +51,7 @@ bool InputListModel::clear() {
   video_paths_.clear();
   input_mode_.reset();
   manual_crop_settings_.clear();
-  notify(InputListEdit::entries_changed);
+  notify({InputListEdit::Kind::paths_changed});
   return true;
 }
 
@@ -58,7 +59,7 @@ bool InputListModel::_set_manual_crop_for_key(const std::string& key, const std:
   if (!accepts_changes()) return false;
   if (_has_crop_info(crop_info)) manual_crop_settings_[key] = _normalize_crop_info(crop_info);
   else manual_crop_settings_.erase(key);
-  notify(InputListEdit::entries_changed);
+  notify({InputListEdit::Kind::crops_changed});
   return true;
 }
 

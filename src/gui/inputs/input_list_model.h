@@ -20,12 +20,21 @@
 
 namespace vistrel::gui {
 
-// What an accepted edit did to the entries (their paths, their kind, their crop marks).
-enum class InputListEdit {
-  entries_changed,
-  // Every path offered was listed already. The user still acted on the list,
-  // so the status line answers, but the list box keeps its selection.
-  nothing_changed,
+// What an accepted edit did to the entries.
+struct InputListEdit {
+  enum class Kind {
+    // Files were added, removed or cleared: the paths or their kind changed.
+    paths_changed,
+    // Only the manual crops assigned to listed inputs changed.
+    crops_changed,
+    // An add whose every path was listed already. The user still acted on
+    // the list, so the status line answers, but the list box keeps its selection.
+    nothing_changed,
+  };
+  Kind kind = Kind::paths_changed;
+  // How many files an add listed; 0 for every other edit.
+  int added = 0;
+  friend bool operator==(const InputListEdit&, const InputListEdit&) = default;
 };
 
 class InputListModel {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "gui/app/observable.h"
+#include "gui/widgets/observable.h"
 
 namespace vistrel::gui {
 

@@ -3,11 +3,12 @@
 #include <algorithm>
 
 #include "core/crop/manual_crop_assignments.h"
+#include "core/inputs/input_list.h"
 #include "core/settings/config_readers.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/site_controls.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {
@@ -27,20 +28,32 @@ void set_shown(const QPointer<W>& widget, bool shown) {
 
 }  // namespace
 
-OptionControls::OptionControls(OptionValues& values, const InputListModel& inputs, SiteControls& site,
+OptionControls::OptionControls(OptionValues& values, InputListModel& inputs, SiteControls& site, Reporter& reporter,
                                const Translator& translator, const FontSet& fonts, Language language)
-    : values_(values), inputs_(inputs), site_(site), translator_(translator), fonts_(fonts), language_(language) {}
+    : values_(values),
+      inputs_(inputs),
+      site_(site),
+      reporter_(reporter),
+      translator_(translator),
+      fonts_(fonts),
+      language_(language),
+      followed_input_mode_(inputs.input_mode()) {}
 
 OptionState OptionControls::current_state() const {
   const OptionValues& v = values_;
   OptionState state;
   state.input_mode = inputs_.input_mode();
   state.fps_mode = v.fps_mode.get();
-  state.output_format = v.output_format.get();
+  state.output_format = selected_output_format();
   state.site_settings = site_._get_active_site_settings();
   state.interval_unit = v.interval_unit.get();
   state.frame_interval_value = v.frame_interval_value.get();
   return state;
+}
+
+OutputFormat OptionControls::selected_output_format() const {
+  // Written by the radio buttons and by settings.ini, whose reader accepts the four names alone.
+  return output_format_from_name(values_.output_format.get()).value_or(OutputFormat::jpg);
 }
 
 OptionControlPlan OptionControls::plan() const {
@@ -79,7 +92,10 @@ void OptionControls::update_output_format_controls() {
     p = plan();
   }
   if (p.forced_output_format) {
-    if (v.output_format.set(*p.forced_output_format)) return;
+    const ForcedFormat forced = *p.forced_output_format;
+    const bool handled = v.output_format.set(std::string(output_format_name(forced.format)));
+    if (forced.note) reporter_.log_message(forced.note->key, forced.note->japanese);
+    if (handled) return;
     p = plan();
   }
 
@@ -110,13 +126,40 @@ void OptionControls::on_interval_unit_change() {
   update_quick_buttons_state();
 }
 
-void OptionControls::on_output_format_change() {
-  OptionValues& v = values_;
-  if (const auto forced = format_forced_by_method(v.fps_mode.get(), v.output_format.get())) {
-    // Written from this very handler the value notifies nobody: go on with it here.
-    if (v.output_format.set(*forced)) return;
+void OptionControls::on_output_format_change() { update_output_format_controls(); }
+
+void OptionControls::on_input_list_edit(InputListEdit edit) {
+  // Also an add that listed nothing gives an empty list its kind.
+  const std::optional<InputMode> mode = inputs_.input_mode();
+  if (mode != followed_input_mode_) {
+    if (mode == InputMode::images) _apply_image_sequence_fps_defaults();
+    else if (followed_input_mode_ == InputMode::images) _restore_media_animation_fps_defaults();
+    followed_input_mode_ = mode;
   }
-  update_output_format_controls();
+  if (edit.kind == InputListEdit::Kind::nothing_changed) return;
+  _refresh_auto_crop_letterbox_state();
+  if (edit.kind == InputListEdit::Kind::paths_changed) update_output_format_controls();
+}
+
+void OptionControls::_apply_image_sequence_fps_defaults() {
+  OptionValues& v = values_;
+  inputs_.remember_media_fps_settings(
+      {v.gif_fps_mode.get(), v.gif_fps_value.get(), v.webp_fps_mode.get(), v.webp_fps_value.get()});
+  const MediaFpsSettings sequence = image_sequence_fps_settings();
+  v.gif_fps_mode.set(sequence.gif_fps_mode);
+  v.webp_fps_mode.set(sequence.webp_fps_mode);
+  v.gif_fps_value.set(sequence.gif_fps_value);
+  v.webp_fps_value.set(sequence.webp_fps_value);
+}
+
+void OptionControls::_restore_media_animation_fps_defaults() {
+  const auto media = inputs_.take_media_fps_settings();
+  if (!media) return;
+  OptionValues& v = values_;
+  v.gif_fps_mode.set(media->gif_fps_mode);
+  v.webp_fps_mode.set(media->webp_fps_mode);
+  v.gif_fps_value.set(media->gif_fps_value);
+  v.webp_fps_value.set(media->webp_fps_value);
 }
 
 void OptionControls::on_site_preset_change() {
@@ -154,10 +197,12 @@ void OptionControls::_refresh_auto_crop_letterbox_state() {
   set_enabled(options_widgets_.auto_crop_letterbox_checkbutton, status.auto_crop_enabled);
 }
 
-std::vector<std::pair<std::string, QPointer<QRadioButton>>> OptionControls::_get_output_format_widgets() const {
+std::vector<std::pair<OutputFormat, QPointer<QRadioButton>>> OptionControls::_get_output_format_widgets() const {
   const OutputFormatWidgets& w = format_widgets_;
-  return {{"jpg", w.output_radio_jpg}, {"png", w.output_radio_png}, {"gif", w.output_radio_gif},
-          {"webp", w.output_radio_webp}};
+  return {{OutputFormat::jpg, w.output_radio_jpg},
+          {OutputFormat::png, w.output_radio_png},
+          {OutputFormat::gif, w.output_radio_gif},
+          {OutputFormat::webp, w.output_radio_webp}};
 }
 
 }  // namespace vistrel::gui

@@ -1,8 +1,10 @@
 // Sections 2 to 4 of the window (output format, processing, options) and the
 // handlers that keep their controls consistent: they ask the option rules what
 // the current input mode, method, format and site allow, write the values that
-// must give way, and show, hide, enable and fill the controls. The posting-site
-// rows inside the processing section belong to the site controls.
+// must give way, and show, hide, enable and fill the controls. They follow the
+// input list themselves: its kind decides formats and frame rates, its crops
+// the automatic letterbox option. The posting-site rows inside the processing
+// section belong to the site controls.
 #pragma once
 
 #include <QCheckBox>
@@ -18,12 +20,13 @@
 #include <utility>
 #include <vector>
 
+#include "core/dispatch/reporter.h"
 #include "core/options/option_rules.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
 #include "gui/inputs/input_list_model.h"
+#include "gui/options/option_values.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 
@@ -80,9 +83,11 @@ struct OptionsWidgets {
 
 class OptionControls {
  public:
-  // The input mode and the crop assignments come from `inputs`.
-  OptionControls(OptionValues& values, const InputListModel& inputs, SiteControls& site, const Translator& translator,
-                 const FontSet& fonts, Language language);
+  // The input mode and the crop assignments come from `inputs`, which also
+  // keeps the media frame rates put aside while an image sequence is listed;
+  // a format that gives way with a reason is logged to `reporter`.
+  OptionControls(OptionValues& values, InputListModel& inputs, SiteControls& site, Reporter& reporter,
+                 const Translator& translator, const FontSet& fonts, Language language);
   OptionControls(const OptionControls&) = delete;
   OptionControls& operator=(const OptionControls&) = delete;
 
@@ -97,11 +102,17 @@ class OptionControls {
   // What the rules see: the live input mode and option values.
   OptionState current_state() const;
 
+  // The input list was edited: entering an image sequence puts the media
+  // frame rates aside for the sequence's own, leaving it brings them back;
+  // the format controls follow the list's paths, the letterbox option its crops.
+  void on_input_list_edit(InputListEdit edit);
   void toggle_threshold_entry();
   void update_interval_info();
   void update_quick_buttons_state();
   void update_output_format_controls();
   void on_interval_unit_change();
+  // A format written under "Final Frame Only" gives way to JPG like any
+  // format the rules do not permit: through update_output_format_controls.
   void on_output_format_change();
   // The selected site changed: refresh the site list, then the format controls.
   void on_site_preset_change();
@@ -112,7 +123,7 @@ class OptionControls {
   void _refresh_auto_crop_letterbox_state();
 
   // Each format with its radio button, in the order jpg, png, gif, webp.
-  std::vector<std::pair<std::string, QPointer<QRadioButton>>> _get_output_format_widgets() const;
+  std::vector<std::pair<OutputFormat, QPointer<QRadioButton>>> _get_output_format_widgets() const;
 
   // The per-format detail controls (output_details.cpp).
   void refresh_output_options();
@@ -121,13 +132,19 @@ class OptionControls {
 
  private:
   OptionControlPlan plan() const;
+  OutputFormat selected_output_format() const;
+  void _apply_image_sequence_fps_defaults();
+  void _restore_media_animation_fps_defaults();
 
   OptionValues& values_;
-  const InputListModel& inputs_;
+  InputListModel& inputs_;
   SiteControls& site_;
+  Reporter& reporter_;
   const Translator& translator_;
   const FontSet& fonts_;
   Language language_;
+  // The kind of list the frame rates are set up for.
+  std::optional<InputMode> followed_input_mode_;
   OutputFormatWidgets format_widgets_;
   ProcessingWidgets processing_widgets_;
   OptionsWidgets options_widgets_;

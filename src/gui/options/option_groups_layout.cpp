@@ -4,12 +4,12 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "gui/app/bindings.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/wrapping_row.h"
 #include "gui/options/option_controls.h"
 #include "gui/options/site_controls.h"
+#include "gui/widgets/bindings.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/wrapping_row.h"
 
 namespace vistrel::gui {
 namespace {

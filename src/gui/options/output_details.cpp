@@ -3,11 +3,11 @@
 #include <QHBoxLayout>
 #include <vector>
 
-#include "gui/app/bindings.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/qt_text.h"
 #include "gui/options/control_values.h"
 #include "gui/options/option_controls.h"
+#include "gui/widgets/bindings.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {
@@ -19,13 +19,17 @@ struct FormatValues {
   QPointer<QSpinBox> OutputFormatWidgets::*spinbox = nullptr;
 };
 
-FormatValues values_of(OptionValues& v, const std::string& format) {
-  if (format == "jpg") return {&v.jpg_quality_value};
-  if (format == "png") return {&v.png_compression_value};
-  if (format == "gif")
-    return {&v.gif_color_choice, &v.gif_fps_mode, &v.gif_fps_value, &OutputFormatWidgets::gif_fps_spinbox};
-  if (format == "webp")
-    return {&v.webp_quality_choice, &v.webp_fps_mode, &v.webp_fps_value, &OutputFormatWidgets::webp_fps_spinbox};
+FormatValues values_of(OptionValues& v, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::jpg:
+      return {&v.jpg_quality_value};
+    case OutputFormat::png:
+      return {&v.png_compression_value};
+    case OutputFormat::gif:
+      return {&v.gif_color_choice, &v.gif_fps_mode, &v.gif_fps_value, &OutputFormatWidgets::gif_fps_spinbox};
+    case OutputFormat::webp:
+      return {&v.webp_quality_choice, &v.webp_fps_mode, &v.webp_fps_value, &OutputFormatWidgets::webp_fps_spinbox};
+  }
   return {};
 }
 
@@ -53,71 +57,69 @@ void OptionControls::refresh_output_options() {
   auto text = [&](const MessageRef& m) { return qt_text(tr.tr(m.key, m.japanese)); };
   std::vector<QWidget*> focus_order;
 
-  if (p.details) {
-    const OutputDetails& d = *p.details;
-    const FormatValues values = values_of(v, v.output_format.get());
+  const OutputDetails& d = p.details;
+  const OutputFormat format = selected_output_format();
+  const FormatValues values = values_of(v, format);
 
-    grid->addWidget(layout::label(container, text(d.label)), 0, 0);
-    auto* row = new QWidget(container);
-    auto* row_layout = layout::hbox(row);
-    _ensure_string_choice(*values.choice, d.choices, d.default_choice);
-    auto* combo = new QComboBox(row);
-    for (const auto& choice : d.choices) combo->addItem(qt_text(choice));
-    layout::set_width_in_chars(combo, 6);
-    bind_combo(combo, *values.choice);
-    if (v.output_format.get() == "gif")
-      combo->setToolTip(text({"tooltip.gif_colors",
-                              "1フレームに使う色の数です。少ないほどファイルが小さくなります。「自動」は色数を自動で選びます。"}));
-    else if (v.output_format.get() == "webp")
-      combo->setToolTip(text({"tooltip.webp_quality",
-                              "圧縮の品質です。低いほどファイルが小さくなります。「自動」は品質を自動で選びます。"}));
-    row_layout->addWidget(combo);
-    focus_order.push_back(combo);
-    if (d.hint) {
-      QLabel* hint = layout::label(row, text(*d.hint));
-      if (d.hint_small) hint->setFont(fonts_.small);
-      row_layout->addWidget(hint);
-    }
-    row_layout->addStretch(1);
-    grid->addWidget(row, 0, 1);
-
-    if (d.frame_rate_row) {
-      grid->setRowMinimumHeight(1, 6);
-      grid->addWidget(layout::label(container, text({"label.frame_rate", "フレームレート:"})), 2, 0);
-      auto* fps_row = new QWidget(container);
-      auto* fps_layout = layout::hbox(fps_row);
-      if (d.frame_rate_fixed_custom) {
-        values.fps_mode->set("custom");
-        fps_layout->addWidget(layout::label(fps_row, text({"option.custom", "指定"})));
-      } else {
-        auto* modes = new QWidget(fps_row);  // its own parent keeps the pair exclusive
-        auto* modes_layout = layout::hbox(modes);
-        auto* auto_radio = new QRadioButton(text({"option.auto", "自動"}), modes);
-        auto* custom_radio = new QRadioButton(text({"option.custom", "指定"}), modes);
-        bind_radio(auto_radio, *values.fps_mode, "auto");
-        bind_radio(custom_radio, *values.fps_mode, "custom");
-        modes_layout->addWidget(auto_radio);
-        modes_layout->addWidget(custom_radio);
-        fps_layout->addWidget(modes);
-        focus_order.push_back(auto_radio);
-        focus_order.push_back(custom_radio);
-      }
-      _ensure_int_range(*values.fps_value, 1, MANUAL_ANIMATION_MAX_FPS, 24);
-      auto* spin = new QSpinBox(fps_row);
-      spin->setRange(1, MANUAL_ANIMATION_MAX_FPS);
-      spin->setSingleStep(1);
-      spin->setAlignment(Qt::AlignCenter);
-      layout::set_width_in_chars(spin, 5);
-      bind_spin(spin, *values.fps_value);
-      fps_layout->addWidget(spin);
-      fps_layout->addWidget(layout::label(fps_row, QStringLiteral("fps")));
-      fps_layout->addStretch(1);
-      grid->addWidget(fps_row, 2, 1);
-      w.*values.spinbox = spin;
-      focus_order.push_back(spin);
-    }
+  grid->addWidget(layout::label(container, text(d.label)), 0, 0);
+  auto* row = new QWidget(container);
+  auto* row_layout = layout::hbox(row);
+  _ensure_string_choice(*values.choice, d.choices, d.default_choice);
+  auto* combo = new QComboBox(row);
+  for (const auto& choice : d.choices) combo->addItem(qt_text(choice));
+  layout::set_width_in_chars(combo, 6);
+  bind_combo(combo, *values.choice);
+  if (format == OutputFormat::gif)
+    combo->setToolTip(text({"tooltip.gif_colors",
+                            "1フレームに使う色の数です。少ないほどファイルが小さくなります。「自動」は色数を自動で選びます。"}));
+  else if (format == OutputFormat::webp)
+    combo->setToolTip(text({"tooltip.webp_quality",
+                            "圧縮の品質です。低いほどファイルが小さくなります。「自動」は品質を自動で選びます。"}));
+  row_layout->addWidget(combo);
+  focus_order.push_back(combo);
+  if (d.hint) {
+    QLabel* hint = layout::label(row, text(*d.hint));
+    if (d.hint_small) hint->setFont(fonts_.small);
+    row_layout->addWidget(hint);
   }
-  container->setVisible(p.details.has_value());
+  row_layout->addStretch(1);
+  grid->addWidget(row, 0, 1);
+
+  if (d.frame_rate_row) {
+    grid->setRowMinimumHeight(1, 6);
+    grid->addWidget(layout::label(container, text({"label.frame_rate", "フレームレート:"})), 2, 0);
+    auto* fps_row = new QWidget(container);
+    auto* fps_layout = layout::hbox(fps_row);
+    if (d.frame_rate_fixed_custom) {
+      values.fps_mode->set("custom");
+      fps_layout->addWidget(layout::label(fps_row, text({"option.custom", "指定"})));
+    } else {
+      auto* modes = new QWidget(fps_row);  // its own parent keeps the pair exclusive
+      auto* modes_layout = layout::hbox(modes);
+      auto* auto_radio = new QRadioButton(text({"option.auto", "自動"}), modes);
+      auto* custom_radio = new QRadioButton(text({"option.custom", "指定"}), modes);
+      bind_radio(auto_radio, *values.fps_mode, "auto");
+      bind_radio(custom_radio, *values.fps_mode, "custom");
+      modes_layout->addWidget(auto_radio);
+      modes_layout->addWidget(custom_radio);
+      fps_layout->addWidget(modes);
+      focus_order.push_back(auto_radio);
+      focus_order.push_back(custom_radio);
+    }
+    _ensure_int_range(*values.fps_value, 1, MANUAL_ANIMATION_MAX_FPS, 24);
+    auto* spin = new QSpinBox(fps_row);
+    spin->setRange(1, MANUAL_ANIMATION_MAX_FPS);
+    spin->setSingleStep(1);
+    spin->setAlignment(Qt::AlignCenter);
+    layout::set_width_in_chars(spin, 5);
+    bind_spin(spin, *values.fps_value);
+    fps_layout->addWidget(spin);
+    fps_layout->addWidget(layout::label(fps_row, QStringLiteral("fps")));
+    fps_layout->addStretch(1);
+    grid->addWidget(fps_row, 2, 1);
+    w.*values.spinbox = spin;
+    focus_order.push_back(spin);
+  }
 
   // The new controls join the keyboard order where they stand: after the format buttons.
   QWidget* previous = w.output_radio_webp;

@@ -1,6 +1,6 @@
 #include "gui/options/site_controls.h"
 
-#include "gui/app/qt_text.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

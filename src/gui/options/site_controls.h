@@ -14,8 +14,8 @@
 #include "core/sites/site_settings.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
+#include "gui/options/option_values.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

@@ -2,7 +2,7 @@
 // when its size changes, belong to the output result pane.
 #pragma once
 
-#include "gui/app/picture_canvas.h"
+#include "gui/widgets/picture_canvas.h"
 
 namespace vistrel::gui {
 

@@ -2,12 +2,12 @@
 // animation is shown) and the information line with its open button.
 #include <QGridLayout>
 
-#include "gui/app/bindings.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/layout_parts.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_pane.h"
 #include "gui/preview/output_result_seek_slider.h"
+#include "gui/widgets/bindings.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/layout_parts.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
@@ -39,10 +39,10 @@ QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
   auto* seek = new OutputResultSeekSlider(controls);
   seek->setObjectName("output_result_seek_scale");
   seek->setRange(0, 0);
-  bind_slider(seek, values_.output_result_seek_var);
+  bind_slider(seek, output_result_seek_var);
   seek->on_press = [this] { _on_output_result_seek_press(); };
   seek->on_release = [this] { _on_output_result_seek_release(); };
-  values_.output_result_seek_var.observe([this] { _on_output_result_seek_drag(); });
+  output_result_seek_var.observe([this] { _on_output_result_seek_drag(); });
   row->addWidget(seek, 1);
   const std::string no_position =
       tr.tr("label.output_result_frame_position", "{current}/{total}", {{"current", 0}, {"total", 0}});

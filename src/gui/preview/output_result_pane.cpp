@@ -4,18 +4,17 @@
 
 #include <QLayout>
 
-#include "gui/app/desktop_folder.h"
 #include "core/platform/paths.h"
 #include "core/preview/output_result_fit.h"
 #include "core/preview/output_result_picture.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_seek_slider.h"
+#include "gui/widgets/desktop_folder.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
-OutputResultPane::OutputResultPane(OptionValues& values, Reporter& reporter, const Translator& translator,
-                                   const FontSet& fonts)
-    : values_(values), reporter_(reporter), translator_(translator), fonts_(fonts) {
+OutputResultPane::OutputResultPane(Reporter& reporter, const Translator& translator, const FontSet& fonts)
+    : reporter_(reporter), translator_(translator), fonts_(fonts) {
   output_result_after.setSingleShot(true);
   // Frame times are short; a coarse timer would be off by up to 5 %.
   output_result_after.setTimerType(Qt::PreciseTimer);
@@ -29,6 +28,8 @@ OutputResultPane::~OutputResultPane() {
   if (auto* slider = dynamic_cast<OutputResultSeekSlider*>(widgets_.output_result_seek_scale.data())) {
     slider->on_press = nullptr;
     slider->on_release = nullptr;
+    // The slider writes the pane's own seek position.
+    QObject::disconnect(slider, &QSlider::valueChanged, nullptr, nullptr);
   }
 }
 

@@ -24,9 +24,9 @@
 #include "core/preview/output_result_frame_cache.h"
 #include "core/preview/output_result_inspection.h"
 #include "core/text/tr.h"
-#include "gui/app/fonts.h"
-#include "gui/app/option_values.h"
 #include "gui/preview/output_result_canvas.h"
+#include "gui/widgets/fonts.h"
+#include "gui/widgets/observable.h"
 
 namespace vistrel::gui {
 
@@ -42,7 +42,7 @@ struct OutputResultWidgets {
 
 class OutputResultPane {
  public:
-  OutputResultPane(OptionValues& values, Reporter& reporter, const Translator& translator, const FontSet& fonts);
+  OutputResultPane(Reporter& reporter, const Translator& translator, const FontSet& fonts);
   // The widgets may outlive the pane (the window is deleted after it): their
   // callbacks into the pane are taken back.
   ~OutputResultPane();
@@ -87,6 +87,9 @@ class OutputResultPane {
   std::optional<int> shown_frame_index() const { return output_result_current_frame_index; }
   const OutputResultFrameCache& frame_cache() const { return output_result_frame_cache; }
 
+  // The slider's position: the frame index it points at, as the slider writes it while dragged.
+  Observable<double> output_result_seek_var{0.0};
+
  private:
   void _set_output_result_controls_visible(bool visible);
   void _draw_output_result_display_image(cv::Mat display);
@@ -101,7 +104,6 @@ class OutputResultPane {
   void set_info_text(const std::string& text);
   void schedule_next_frame(int duration_ms);
 
-  OptionValues& values_;
   Reporter& reporter_;
   const Translator& translator_;
   const FontSet& fonts_;

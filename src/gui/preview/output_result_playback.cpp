@@ -4,8 +4,8 @@
 #include <QSignalBlocker>
 
 #include "core/preview/playback_timing.h"
-#include "gui/app/qt_text.h"
 #include "gui/preview/output_result_pane.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
@@ -90,7 +90,7 @@ void OutputResultPane::_update_output_result_frame_controls(int index) {
   }
   // Written by the program, not dragged by the user: the drag handler only
   // acts while a drag is in progress, which never overlaps this.
-  values_.output_result_seek_var.set(static_cast<double>(index));
+  output_result_seek_var.set(static_cast<double>(index));
   if (QLabel* label = widgets_.output_result_frame_label) {
     label->setText(qt_text(translator_.tr("label.output_result_frame_position", "{current}/{total}",
                                           {{"current", total == 0 ? 0 : index + 1}, {"total", total}})));
@@ -107,12 +107,12 @@ void OutputResultPane::_on_output_result_seek_press() {
 void OutputResultPane::_on_output_result_seek_drag() {
   if (!output_result_seek_dragging) return;
   _update_output_result_frame_controls(
-      _output_result_seek_index(values_.output_result_seek_var.get(), output_result_frame_count));
+      _output_result_seek_index(output_result_seek_var.get(), output_result_frame_count));
 }
 
 void OutputResultPane::_on_output_result_seek_release() {
   if (!output_result_is_animation) return;
-  const int index = _output_result_seek_index(values_.output_result_seek_var.get(), output_result_frame_count);
+  const int index = _output_result_seek_index(output_result_seek_var.get(), output_result_frame_count);
   const bool resume = output_result_resume_after_seek;
   output_result_seek_dragging = false;
   output_result_resume_after_seek = false;
@@ -142,7 +142,7 @@ void OutputResultPane::_stop_output_result_animation() {
   output_result_frame_count = 0;
   output_result_current_frame_index.reset();
   output_result_frame_cache.reset();
-  values_.output_result_seek_var.set(0.0);
+  output_result_seek_var.set(0.0);
   // Last: hiding the row resizes the canvas, and nothing is left to redraw.
   _set_output_result_controls_visible(false);
 }

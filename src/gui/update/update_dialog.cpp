@@ -15,9 +15,9 @@
 #include <thread>
 
 #include "core/update/server_text.h"
-#include "gui/app/layout_helpers.h"
-#include "gui/app/modal.h"
-#include "gui/app/qt_text.h"
+#include "gui/widgets/layout_helpers.h"
+#include "gui/widgets/modal.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/text/tr.h"
 #include "core/update/check_result.h"
 #include "core/update/update_checker.h"
-#include "gui/app/fonts.h"
+#include "gui/widgets/fonts.h"
 
 class QLabel;
 class QProgressBar;

@@ -6,8 +6,8 @@
 #include <thread>
 
 #include "core/update/server_text.h"
-#include "gui/app/qt_text.h"
 #include "gui/update/update_dialog.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/dispatch/ui_dispatch_queue.h"
 #include "core/text/tr.h"
 #include "core/update/update_checker.h"
-#include "gui/app/fonts.h"
+#include "gui/widgets/fonts.h"
 
 namespace vistrel::gui {
 

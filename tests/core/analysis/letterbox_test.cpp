@@ -46,9 +46,7 @@ CropInfo detect_animation(const std::filesystem::path& path, Reporter& reporter)
 }
 
 CropInfo detect_images(const std::vector<std::filesystem::path>& paths, Reporter& reporter) {
-  std::vector<std::string> images;
-  for (const auto& path : paths) images.push_back(path.string());
-  ImageSequenceSource sequence(reporter, images);
+  ImageSequenceSource sequence(reporter, paths);
   return detect_letterbox_from_images(sequence, reporter);
 }
 
@@ -214,19 +212,19 @@ TEST(LetterboxDetectors, VideoWithBarsAndBlackVideo) {
 
 TEST(LetterboxDetectors, AnimationComposedOverWhite) {
   // Bars in palette index 0 (black); the content is a coarse two-colour pattern.
-  testing::GifSpec spec{64, 36, {{0, 0, 0}, {200, 180, 160}, {90, 140, 230}, {255, 255, 255}}, 0, {}};
+  testing::GifRecipe recipe{64, 36, {{0, 0, 0}, {200, 180, 160}, {90, 140, 230}, {255, 255, 255}}, 0, {}};
   for (int f = 0; f < 4; ++f) {
-    testing::GifFrameSpec frame;
+    testing::GifFrameRecipe frame;
     frame.width = 64;
     frame.height = 36;
     frame.delay_cs = 10;
     for (int y = 0; y < 36; ++y)
       for (int x = 0; x < 64; ++x)
         frame.pixels.push_back(y < 5 || y >= 31 ? 0 : static_cast<std::uint8_t>(1 + ((x / 4 + y / 4 + f) % 2)));
-    spec.frames.push_back(frame);
+    recipe.frames.push_back(frame);
   }
   testing::TempDir dir;
-  const auto bytes = testing::write_gif(spec);
+  const auto bytes = testing::write_gif(recipe);
   testing::write_file(dir / "a.gif", std::string(bytes.begin(), bytes.end()));
   testing::RecordingReporter reporter;
   const CropInfo crop = detect_animation(dir / "a.gif", reporter);

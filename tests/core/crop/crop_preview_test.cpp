@@ -83,22 +83,22 @@ TEST(CropPreviewFrame, AVideoFrameIsReadByIndex) {
 TEST(CropPreviewFrame, AnAnimationFrameKeepsItsTransparency) {
   TempDir dir;
   // Two 4 x 2 frames: the first transparent on its left half, the second opaque red.
-  testing::GifSpec spec;
-  spec.width = 4;
-  spec.height = 2;
-  spec.global_map = {{255, 0, 0}, {0, 0, 255}};
-  testing::GifFrameSpec half;
+  testing::GifRecipe recipe;
+  recipe.width = 4;
+  recipe.height = 2;
+  recipe.global_map = {{255, 0, 0}, {0, 0, 255}};
+  testing::GifFrameRecipe half;
   half.width = 4;
   half.height = 2;
   half.pixels = {1, 1, 0, 0, 1, 1, 0, 0};
   half.transparent_index = 1;
   half.disposal = 2;
   half.delay_cs = 10;
-  testing::GifFrameSpec red = half;
+  testing::GifFrameRecipe red = half;
   red.pixels.assign(8, 0);
   red.transparent_index = -1;
-  spec.frames = {half, red};
-  const auto bytes = testing::write_gif(spec);
+  recipe.frames = {half, red};
+  const auto bytes = testing::write_gif(recipe);
   testing::write_file(dir / "anim.GIF", std::string(bytes.begin(), bytes.end()));
   const ManualCropItem item = media_item(dir / "anim.GIF");
   EXPECT_EQ(_get_manual_crop_preview_frame_count(item), 2);

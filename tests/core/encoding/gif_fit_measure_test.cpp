@@ -113,8 +113,10 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
       {"frame only, colour override", 20, Alpha::opaque, 0.012, std::nullopt, 40, 32, 0},
       {"limit never met", 4, Alpha::transparent, 0.0005, 500, std::nullopt, std::nullopt, 0},
       {"fits at once", 6, Alpha::opaque, 5.0, 350, 48, std::nullopt, 0},
+      {"many frames, steps rejected on a sample", 40, Alpha::opaque, 0.03, 500, std::nullopt, std::nullopt, 0},
   };
   int attempts_seen = 0;
+  int bounded_steps = 0;
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
     write_frames(c.frames, {64, 48}, c.alpha);
@@ -144,6 +146,7 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
     attempts_seen += static_cast<int>(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"));
     EXPECT_EQ(kept[1], kept[0]);
     EXPECT_EQ(lines[1], lines[0]);
+    for (const AnimationStep& step : results[1].steps) bounded_steps += step.evidence == StepEvidence::bounded;
     EXPECT_EQ(results[1].size_bytes, results[0].size_bytes);
     EXPECT_EQ(results[1].fitted.has_value(), results[0].fitted.has_value());
     if (results[0].fitted && results[1].fitted) {
@@ -151,8 +154,47 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
       EXPECT_EQ(results[1].fitted->colors, results[0].fitted->colors);
     }
   }
-  // The cases drop many steps before one fits.
+  // The cases drop many steps before one fits, some on a sample's bound.
   EXPECT_GT(attempts_seen, 40);
+  EXPECT_GT(bounded_steps, 0);
+}
+
+// A step is judged on a sample only when the sample shows it too large: a
+// limit at its exact size keeps it, one byte less drops it (measured, as a
+// bound is never that close), and half of it drops it on a bound.
+TEST_F(GifFitMeasure, ABoundNeverRejectsAStepWhoseFileFits) {
+  write_frames(48, {64, 48});
+  std::vector<fs::path> files(paths.begin(), paths.end());
+  const AnimationFrameSource frames(files, {64, 48});
+  std::int64_t total = 0;
+  for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
+  settings.step_override = 256;
+  const auto fit = [&](double limit_bytes) {
+    site_mode(limit_bytes / (1024.0 * 1024.0), 500);
+    return _generate_gif_animation(fit_job(frames, out, total));
+  };
+  // Without a real limit the first step, all 48 frames at full size, fits.
+  const FitResult roomy = fit(1e9);
+  ASSERT_TRUE(roomy.fitted && roomy.size_bytes);
+  ASSERT_EQ(roomy.fitted->frame_count, 48);
+  ASSERT_EQ(roomy.steps.front().scale_percent, 100);
+  const std::int64_t exact = *roomy.size_bytes;
+  const std::string first_file = testing::read_file(out);
+
+  const FitResult at_size = fit(static_cast<double>(exact));
+  ASSERT_TRUE(at_size.fitted);
+  EXPECT_EQ(at_size.steps.size(), 1u);
+  EXPECT_EQ(at_size.steps.front().evidence, StepEvidence::saved);
+  EXPECT_EQ(testing::read_file(out), first_file);
+
+  const FitResult one_under = fit(static_cast<double>(exact - 1));
+  EXPECT_EQ(one_under.steps.front().evidence, StepEvidence::measured);
+  EXPECT_TRUE(one_under.steps.front().size_bytes > exact - 1);
+
+  const FitResult half = fit(static_cast<double>(exact) / 2);
+  EXPECT_EQ(half.steps.front().evidence, StepEvidence::bounded);
+  EXPECT_GT(*half.steps.front().size_bytes, exact / 2);
+  EXPECT_LE(*half.steps.front().size_bytes, exact);
 }
 
 // A stop that arrives while an attempt is being measured ends it at the

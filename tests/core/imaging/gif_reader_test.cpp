@@ -11,8 +11,8 @@ namespace vistrel {
 namespace {
 
 using testing::GifColour;
-using testing::GifFrameSpec;
-using testing::GifSpec;
+using testing::GifFrameRecipe;
+using testing::GifRecipe;
 using testing::RawGif;
 
 // Palette indices 0..3 and how pixels are written in the expected pictures.
@@ -52,9 +52,9 @@ std::string rows(std::initializer_list<const char*> lines) {
   return out;
 }
 
-GifFrameSpec frame(int left, int top, int width, int height, std::vector<std::uint8_t> pixels, int disposal = 0,
+GifFrameRecipe frame(int left, int top, int width, int height, std::vector<std::uint8_t> pixels, int disposal = 0,
                    int transparent = -1) {
-  GifFrameSpec f;
+  GifFrameRecipe f;
   f.left = left;
   f.top = top;
   f.width = width;
@@ -65,7 +65,7 @@ GifFrameSpec frame(int left, int top, int width, int height, std::vector<std::ui
   return f;
 }
 
-GifFrameSpec solid(int left, int top, int width, int height, std::uint8_t index, int disposal = 0,
+GifFrameRecipe solid(int left, int top, int width, int height, std::uint8_t index, int disposal = 0,
                    int transparent = -1) {
   return frame(left, top, width, height, std::vector<std::uint8_t>(static_cast<std::size_t>(width * height), index),
                disposal, transparent);
@@ -73,7 +73,7 @@ GifFrameSpec solid(int left, int top, int width, int height, std::uint8_t index,
 
 struct CompositeCase {
   const char* name;
-  std::vector<GifFrameSpec> frames;
+  std::vector<GifFrameRecipe> frames;
   int background_index;
   std::string last_frame;
 };
@@ -119,8 +119,8 @@ TEST(GifReader, CompositesDisposalAndTransparency) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    GifSpec spec{4, 4, PALETTE, c.background_index, c.frames};
-    const auto reader = open_animated_image(testing::write_gif(spec));
+    GifRecipe recipe{4, 4, PALETTE, c.background_index, c.frames};
+    const auto reader = open_animated_image(testing::write_gif(recipe));
     ASSERT_EQ(reader->frame_count(), static_cast<int>(c.frames.size()));
     EXPECT_EQ(reader->canvas_size(), cv::Size(4, 4));
     EXPECT_EQ(picture(reader->seek(reader->frame_count() - 1)), c.last_frame);
@@ -128,23 +128,23 @@ TEST(GifReader, CompositesDisposalAndTransparency) {
 }
 
 TEST(GifReader, LocalMapWinsAndInterlacedRowsLandInPlace) {
-  GifSpec spec{1, 10, PALETTE, 0, {}};
+  GifRecipe recipe{1, 10, PALETTE, 0, {}};
   // Row r holds index r % 4 so that every row is told apart by colour.
-  GifFrameSpec tall = solid(0, 0, 1, 10, R);
+  GifFrameRecipe tall = solid(0, 0, 1, 10, R);
   for (int r = 0; r < 10; ++r) tall.pixels[static_cast<std::size_t>(r)] = static_cast<std::uint8_t>(r % 4);
   tall.interlaced = true;
-  GifFrameSpec local = solid(0, 0, 1, 1, 0);
+  GifFrameRecipe local = solid(0, 0, 1, 1, 0);
   local.local_map = {{255, 255, 0}, {0, 0, 0}};
-  spec.frames = {tall, local};
-  const auto reader = open_animated_image(testing::write_gif(spec));
+  recipe.frames = {tall, local};
+  const auto reader = open_animated_image(testing::write_gif(recipe));
   EXPECT_EQ(picture(reader->seek(0)), rows({"R", "G", "B", "W", "R", "G", "B", "W", "R", "G"}));
   EXPECT_EQ(picture(reader->seek(1)).substr(0, 4), "Y\nG\n");
 }
 
 TEST(GifReader, RandomAccessGivesTheSameFramesAsSequentialReading) {
-  GifSpec spec{3, 3, PALETTE, 0,
+  GifRecipe recipe{3, 3, PALETTE, 0,
                {solid(0, 0, 3, 3, R, 1), solid(0, 0, 2, 2, G, 3), solid(1, 1, 2, 2, B, 2, W), solid(2, 0, 1, 1, W)}};
-  const auto bytes = testing::write_gif(spec);
+  const auto bytes = testing::write_gif(recipe);
   const auto sequential = open_animated_image(bytes);
   std::vector<cv::Mat> expected;
   for (int i = 0; i < sequential->frame_count(); ++i) expected.push_back(sequential->seek(i).clone());
@@ -159,11 +159,11 @@ TEST(GifReader, RandomAccessGivesTheSameFramesAsSequentialReading) {
 }
 
 TEST(GifReader, DurationsAndAnimationFromTheFile) {
-  GifSpec spec{2, 2, PALETTE, 0, {solid(0, 0, 2, 2, R), solid(0, 0, 2, 2, G), solid(0, 0, 2, 2, B)}};
-  spec.frames[0].delay_cs = 7;
-  spec.frames[1].delay_cs = 0;
+  GifRecipe recipe{2, 2, PALETTE, 0, {solid(0, 0, 2, 2, R), solid(0, 0, 2, 2, G), solid(0, 0, 2, 2, B)}};
+  recipe.frames[0].delay_cs = 7;
+  recipe.frames[1].delay_cs = 0;
   testing::TempDir dir;
-  const auto bytes = testing::write_gif(spec);
+  const auto bytes = testing::write_gif(recipe);
   testing::write_file(dir / "a.gif", std::string(bytes.begin(), bytes.end()));
   EXPECT_THROW(open_animated_image(dir / "missing.gif"), ImageReadError);
   const auto reader = open_animated_image(dir / "a.gif");  // read from disk, not memory
@@ -174,7 +174,7 @@ TEST(GifReader, DurationsAndAnimationFromTheFile) {
   EXPECT_EQ(reader->frame_duration_ms(2), std::nullopt);
   EXPECT_EQ(picture(reader->seek(2)), rows({"BB", "BB"}));
 
-  GifSpec still{2, 1, PALETTE, 0, {solid(0, 0, 2, 1, W)}};
+  GifRecipe still{2, 1, PALETTE, 0, {solid(0, 0, 2, 1, W)}};
   const auto one = open_animated_image(testing::write_gif(still));
   EXPECT_FALSE(one->is_animated());
   EXPECT_EQ(one->frame_count(), 1);
@@ -297,9 +297,9 @@ TEST(GifReader, DamagedFrameDataFailsThatFrameAndTheOnesAfter) {
 }
 
 TEST(GifReader, TruncatedFiles) {
-  GifSpec spec{8, 8, PALETTE, 0, {solid(0, 0, 8, 8, R), solid(0, 0, 8, 8, G), solid(0, 0, 8, 8, B)}};
-  for (int i = 0; i < 64; ++i) spec.frames[2].pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 4);
-  const auto full = testing::write_gif(spec);
+  GifRecipe recipe{8, 8, PALETTE, 0, {solid(0, 0, 8, 8, R), solid(0, 0, 8, 8, G), solid(0, 0, 8, 8, B)}};
+  for (int i = 0; i < 64; ++i) recipe.frames[2].pixels[static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(i % 4);
+  const auto full = testing::write_gif(recipe);
   // Every cut either opens with the frames before the cut or is refused; none crashes.
   for (std::size_t cut = 0; cut < full.size(); ++cut) {
     std::vector<std::uint8_t> part(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(cut));

@@ -14,17 +14,19 @@ std::optional<SiteSettings> site_record(std::string_view preset, std::string_vie
   return _get_active_site_settings({FPS_MODE_SITE_OPTIMIZE, std::string(preset), {}, std::string(format)}, EN);
 }
 
-OptionState state(std::optional<InputMode> input, int method, std::string format, std::string_view preset = "") {
+OptionState state(std::optional<InputMode> input, int method, OutputFormat format, std::string_view preset = "") {
   OptionState s;
   s.input_mode = input;
   s.fps_mode = method;
   s.output_format = format;
-  if (method == FPS_MODE_SITE_OPTIMIZE) s.site_settings = site_record(preset, format);
+  if (method == FPS_MODE_SITE_OPTIMIZE) s.site_settings = site_record(preset, output_format_name(format));
   s.frame_interval_value = "1";
   return s;
 }
 
-using Formats = std::vector<std::string>;
+using Formats = std::vector<OutputFormat>;
+using Choices = std::vector<std::string>;
+using enum OutputFormat;
 constexpr auto NONE = std::nullopt;
 constexpr auto MEDIA = InputMode::media;
 constexpr auto IMAGES = InputMode::images;
@@ -34,7 +36,7 @@ TEST(OptionRules, VisibilityAndAvailabilityTable) {
   struct Row {
     std::optional<InputMode> input;
     int method;
-    std::string format;
+    OutputFormat format;
     std::string_view preset;
     Formats permitted;
     bool final_enabled;
@@ -43,40 +45,40 @@ TEST(OptionRules, VisibilityAndAvailabilityTable) {
     bool site_shown;
     bool manual_shown;
     std::optional<int> forced_method;
-    std::optional<std::string> forced_format;
+    std::optional<OutputFormat> forced_format;
   };
   const Row rows[] = {
       // media or none, Normal: everything; Final Frame Only only beside a still format.
-      {NONE, FPS_MODE_NORMAL, "jpg", "", {"jpg", "png", "gif", "webp"}, true, true, true, false, false, {}, {}},
-      {MEDIA, FPS_MODE_NORMAL, "png", "", {"jpg", "png", "gif", "webp"}, true, true, true, false, false, {}, {}},
-      {MEDIA, FPS_MODE_NORMAL, "gif", "", {"jpg", "png", "gif", "webp"}, false, true, true, false, false, {}, {}},
-      {NONE, FPS_MODE_NORMAL, "webp", "", {"jpg", "png", "gif", "webp"}, false, true, true, false, false, {}, {}},
+      {NONE, FPS_MODE_NORMAL, jpg, "", {jpg, png, gif, webp}, true, true, true, false, false, {}, {}},
+      {MEDIA, FPS_MODE_NORMAL, png, "", {jpg, png, gif, webp}, true, true, true, false, false, {}, {}},
+      {MEDIA, FPS_MODE_NORMAL, gif, "", {jpg, png, gif, webp}, false, true, true, false, false, {}, {}},
+      {NONE, FPS_MODE_NORMAL, webp, "", {jpg, png, gif, webp}, false, true, true, false, false, {}, {}},
       // media or none, Optimize for Posting: the preset decides.
-      {MEDIA, FPS_MODE_SITE_OPTIMIZE, "jpg", "pixiv_ugoira", {"gif", "webp", "jpg", "png"}, true, false, false, true,
+      {MEDIA, FPS_MODE_SITE_OPTIMIZE, jpg, "pixiv_ugoira", {gif, webp, jpg, png}, true, false, false, true,
        false, {}, {}},
-      {NONE, FPS_MODE_SITE_OPTIMIZE, "gif", "pixiv_ugoira", {"gif", "webp", "jpg", "png"}, false, false, false, true,
+      {NONE, FPS_MODE_SITE_OPTIMIZE, gif, "pixiv_ugoira", {gif, webp, jpg, png}, false, false, false, true,
        false, {}, {}},
-      {MEDIA, FPS_MODE_SITE_OPTIMIZE, "png", "x_twitter", {"gif"}, true, false, false, true, false, {}, "gif"},
-      {MEDIA, FPS_MODE_SITE_OPTIMIZE, "webp", "manual", {"gif", "webp", "jpg", "png"}, false, false, false, true, true,
+      {MEDIA, FPS_MODE_SITE_OPTIMIZE, png, "x_twitter", {gif}, true, false, false, true, false, {}, gif},
+      {MEDIA, FPS_MODE_SITE_OPTIMIZE, webp, "manual", {gif, webp, jpg, png}, false, false, false, true, true,
        {}, {}},
       // media or none, Final Frame Only: stills; the interval rows stay but are disabled.
-      {MEDIA, FPS_MODE_FINAL_FRAME, "jpg", "", {"jpg", "png"}, true, true, false, false, false, {}, {}},
-      {NONE, FPS_MODE_FINAL_FRAME, "gif", "", {"jpg", "png"}, true, true, false, false, false, {}, "jpg"},
+      {MEDIA, FPS_MODE_FINAL_FRAME, jpg, "", {jpg, png}, true, true, false, false, false, {}, {}},
+      {NONE, FPS_MODE_FINAL_FRAME, gif, "", {jpg, png}, true, true, false, false, false, {}, jpg},
       // image sequence, Normal: animations only, no interval rows.
-      {IMAGES, FPS_MODE_NORMAL, "gif", "", {"gif", "webp"}, false, false, true, false, false, {}, {}},
-      {IMAGES, FPS_MODE_NORMAL, "jpg", "", {"gif", "webp"}, false, false, true, false, false, {}, "gif"},
+      {IMAGES, FPS_MODE_NORMAL, gif, "", {gif, webp}, false, false, true, false, false, {}, {}},
+      {IMAGES, FPS_MODE_NORMAL, jpg, "", {gif, webp}, false, false, true, false, false, {}, gif},
       // image sequence, Optimize for Posting: the preset's animation formats.
-      {IMAGES, FPS_MODE_SITE_OPTIMIZE, "webp", "pixiv_ugoira", {"gif", "webp"}, false, false, false, true, false, {},
+      {IMAGES, FPS_MODE_SITE_OPTIMIZE, webp, "pixiv_ugoira", {gif, webp}, false, false, false, true, false, {},
        {}},
-      {IMAGES, FPS_MODE_SITE_OPTIMIZE, "webp", "note", {"gif"}, false, false, false, true, false, {}, "gif"},
-      {IMAGES, FPS_MODE_SITE_OPTIMIZE, "gif", "manual", {"gif", "webp"}, false, false, false, true, true, {}, {}},
+      {IMAGES, FPS_MODE_SITE_OPTIMIZE, webp, "note", {gif}, false, false, false, true, false, {}, gif},
+      {IMAGES, FPS_MODE_SITE_OPTIMIZE, gif, "manual", {gif, webp}, false, false, false, true, true, {}, {}},
       // image sequence, Final Frame Only: not reachable, the method gives way.
-      {IMAGES, FPS_MODE_FINAL_FRAME, "gif", "", {"gif", "webp"}, false, false, false, false, false, FPS_MODE_NORMAL,
+      {IMAGES, FPS_MODE_FINAL_FRAME, gif, "", {gif, webp}, false, false, false, false, false, FPS_MODE_NORMAL,
        {}},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << "input " << (row.input ? input_mode_name(*row.input) : "none") << ", method "
-                                      << row.method << ", " << row.format << " " << row.preset);
+                                      << row.method << ", " << output_format_name(row.format) << " " << row.preset);
     const OptionControlPlan plan = decide_option_controls(state(row.input, row.method, row.format, row.preset), AUTO);
     EXPECT_EQ(plan.permitted_formats, row.permitted);
     EXPECT_EQ(plan.final_frame_enabled, row.final_enabled);
@@ -85,21 +87,22 @@ TEST(OptionRules, VisibilityAndAvailabilityTable) {
     EXPECT_EQ(plan.site_options_shown, row.site_shown);
     EXPECT_EQ(plan.manual_site_shown, row.manual_shown);
     EXPECT_EQ(plan.forced_fps_mode, row.forced_method);
-    EXPECT_EQ(plan.forced_output_format, row.forced_format);
+    EXPECT_EQ(plan.forced_output_format ? std::optional(plan.forced_output_format->format) : std::nullopt,
+              row.forced_format);
   }
 }
 
-// Writes the forced values the way the window does (a format written under
-// "Final Frame Only" gives way to jpg) until nothing is forced any more.
-OptionState settle(OptionState s) {
+// Writes the forced values the way the window does, the method first, until
+// nothing is forced any more; gathers the notes the window logs on the way.
+OptionState settle(OptionState s, std::vector<std::string_view>* notes = nullptr) {
   for (int step = 0; step < 10; ++step) {
-    if (s.fps_mode == FPS_MODE_SITE_OPTIMIZE) s.site_settings = site_record("x_twitter", s.output_format);
+    if (s.site_settings) s.site_settings = site_record(s.site_settings->site_preset_key, output_format_name(s.output_format));
     const OptionControlPlan plan = decide_option_controls(s, AUTO);
     if (plan.forced_fps_mode) {
       s.fps_mode = *plan.forced_fps_mode;
     } else if (plan.forced_output_format) {
-      s.output_format = *plan.forced_output_format;
-      if (auto again = format_forced_by_method(s.fps_mode, s.output_format)) s.output_format = *again;
+      s.output_format = plan.forced_output_format->format;
+      if (notes && plan.forced_output_format->note) notes->push_back(plan.forced_output_format->note->key);
     } else {
       return s;
     }
@@ -109,19 +112,29 @@ OptionState settle(OptionState s) {
 }
 
 TEST(OptionRules, ForcedValuesSettleOnPermittedOnes) {
-  // An animation format chosen under "Final Frame Only" becomes JPG.
-  EXPECT_EQ(format_forced_by_method(FPS_MODE_FINAL_FRAME, "webp"), "jpg");
-  EXPECT_EQ(format_forced_by_method(FPS_MODE_FINAL_FRAME, "png"), std::nullopt);
-  EXPECT_EQ(format_forced_by_method(FPS_MODE_NORMAL, "gif"), std::nullopt);
-  EXPECT_EQ(settle(state(MEDIA, FPS_MODE_FINAL_FRAME, "gif")).output_format, "jpg");
+  using Notes = std::vector<std::string_view>;
+  // An animation format chosen under "Final Frame Only" quietly becomes JPG.
+  Notes notes;
+  EXPECT_EQ(settle(state(MEDIA, FPS_MODE_FINAL_FRAME, webp), &notes).output_format, jpg);
+  EXPECT_EQ(settle(state(NONE, FPS_MODE_FINAL_FRAME, gif), &notes).output_format, jpg);
+  EXPECT_EQ(notes, Notes{});
 
-  // An image sequence under "Final Frame Only" with JPG ends as Normal and GIF.
-  const OptionState sequence = settle(state(IMAGES, FPS_MODE_FINAL_FRAME, "jpg"));
+  // An image sequence under "Final Frame Only" with JPG ends as Normal and
+  // GIF, and the switch to GIF is told once.
+  const OptionState sequence = settle(state(IMAGES, FPS_MODE_FINAL_FRAME, jpg), &notes);
   EXPECT_EQ(sequence.fps_mode, FPS_MODE_NORMAL);
-  EXPECT_EQ(sequence.output_format, "gif");
+  EXPECT_EQ(sequence.output_format, gif);
+  EXPECT_EQ(notes, Notes{"log.image_sequence_requires_animation"});
+
+  // GIF also where the site would rather have another format (Pixiv's default is JPG).
+  notes.clear();
+  EXPECT_EQ(settle(state(IMAGES, FPS_MODE_SITE_OPTIMIZE, png, "pixiv_ugoira"), &notes).output_format, gif);
+  EXPECT_EQ(notes, Notes{"log.image_sequence_requires_animation"});
 
   // A site that takes GIF only turns PNG into GIF.
-  EXPECT_EQ(settle(state(MEDIA, FPS_MODE_SITE_OPTIMIZE, "png", "x_twitter")).output_format, "gif");
+  notes.clear();
+  EXPECT_EQ(settle(state(MEDIA, FPS_MODE_SITE_OPTIMIZE, png, "x_twitter"), &notes).output_format, gif);
+  EXPECT_EQ(notes, Notes{});
 }
 
 TEST(OptionRules, IntervalControlsAndHint) {
@@ -147,7 +160,7 @@ TEST(OptionRules, IntervalControlsAndHint) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(::testing::Message() << row.method << " " << row.unit << " '" << row.text << "'");
-    OptionState s = state(MEDIA, row.method, "jpg", "pixiv_ugoira");
+    OptionState s = state(MEDIA, row.method, jpg, "pixiv_ugoira");
     s.interval_unit = row.unit;
     s.frame_interval_value = row.text;
     const OptionControlPlan plan = decide_option_controls(s, AUTO);
@@ -162,38 +175,36 @@ TEST(OptionRules, IntervalControlsAndHint) {
 }
 
 TEST(OptionRules, DetailRowsPerFormat) {
-  const OptionControlPlan jpg = decide_option_controls(state(MEDIA, FPS_MODE_NORMAL, "jpg"), AUTO);
-  ASSERT_TRUE(jpg.details);
-  EXPECT_EQ(jpg.details->label.key, "label.jpg_quality");
-  EXPECT_EQ(jpg.details->choices, (Formats{"100", "95", "90", "85", "80", "75", "70", "65", "60", "55", "50"}));
-  EXPECT_EQ(jpg.details->default_choice, "95");
-  EXPECT_FALSE(jpg.details->hint);
-  EXPECT_FALSE(jpg.details->frame_rate_row);
-  EXPECT_FALSE(jpg.animation_row_shown);
+  const OptionControlPlan jpg_plan = decide_option_controls(state(MEDIA, FPS_MODE_NORMAL, jpg), AUTO);
+  const OutputDetails& jpg_details = jpg_plan.details;
+  EXPECT_EQ(jpg_details.label.key, "label.jpg_quality");
+  EXPECT_EQ(jpg_details.choices, (Choices{"100", "95", "90", "85", "80", "75", "70", "65", "60", "55", "50"}));
+  EXPECT_EQ(jpg_details.default_choice, "95");
+  EXPECT_FALSE(jpg_details.hint);
+  EXPECT_FALSE(jpg_details.frame_rate_row);
+  EXPECT_FALSE(jpg_plan.animation_row_shown);
 
-  const OptionControlPlan png = decide_option_controls(state(NONE, FPS_MODE_NORMAL, "png"), AUTO);
-  EXPECT_EQ(png.details->choices.size(), 10u);
-  EXPECT_EQ(png.details->default_choice, "3");
-  EXPECT_EQ(png.details->hint->key, "hint.png_compression");
-  EXPECT_TRUE(png.details->hint_small);
+  const OutputDetails png_details = decide_option_controls(state(NONE, FPS_MODE_NORMAL, png), AUTO).details;
+  EXPECT_EQ(png_details.choices.size(), 10u);
+  EXPECT_EQ(png_details.default_choice, "3");
+  EXPECT_EQ(png_details.hint->key, "hint.png_compression");
+  EXPECT_TRUE(png_details.hint_small);
 
-  const OptionControlPlan gif = decide_option_controls(state(MEDIA, FPS_MODE_NORMAL, "gif"), "自動");
-  EXPECT_EQ(gif.details->choices, (Formats{"自動", "256", "192", "128", "64", "32"}));
-  EXPECT_EQ(gif.details->default_choice, "自動");
-  EXPECT_TRUE(gif.details->frame_rate_row);
-  EXPECT_FALSE(gif.details->frame_rate_fixed_custom);
-  EXPECT_TRUE(gif.animation_row_shown);
-  EXPECT_TRUE(gif.alpha_option_shown);
+  const OptionControlPlan gif_plan = decide_option_controls(state(MEDIA, FPS_MODE_NORMAL, gif), "自動");
+  EXPECT_EQ(gif_plan.details.choices, (Choices{"自動", "256", "192", "128", "64", "32"}));
+  EXPECT_EQ(gif_plan.details.default_choice, "自動");
+  EXPECT_TRUE(gif_plan.details.frame_rate_row);
+  EXPECT_FALSE(gif_plan.details.frame_rate_fixed_custom);
+  EXPECT_TRUE(gif_plan.animation_row_shown);
+  EXPECT_TRUE(gif_plan.alpha_option_shown);
 
   // An image sequence has no automatic frame rate.
-  const OptionControlPlan webp = decide_option_controls(state(IMAGES, FPS_MODE_NORMAL, "webp"), AUTO);
-  EXPECT_EQ(webp.details->choices.front(), "Auto");
-  EXPECT_EQ(webp.details->choices.size(), 12u);
-  EXPECT_TRUE(webp.details->frame_rate_fixed_custom);
-  EXPECT_TRUE(webp.animation_row_shown);
-  EXPECT_FALSE(webp.alpha_option_shown);
-
-  EXPECT_FALSE(decide_option_controls(state(MEDIA, FPS_MODE_NORMAL, "bmp"), AUTO).details);
+  const OptionControlPlan webp_plan = decide_option_controls(state(IMAGES, FPS_MODE_NORMAL, webp), AUTO);
+  EXPECT_EQ(webp_plan.details.choices.front(), "Auto");
+  EXPECT_EQ(webp_plan.details.choices.size(), 12u);
+  EXPECT_TRUE(webp_plan.details.frame_rate_fixed_custom);
+  EXPECT_TRUE(webp_plan.animation_row_shown);
+  EXPECT_FALSE(webp_plan.alpha_option_shown);
 }
 
 }  // namespace

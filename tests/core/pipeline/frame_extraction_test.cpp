@@ -45,21 +45,21 @@ cv::Mat noise(int seed) {
 TEST_F(FrameExtraction, AFailedWriteEndsEveryKindOfInputAtOnce) {
   const fs::path video_path = video("clip.avi", {.frames = 4});
   testing::write_file(dir / "anim.gif", [] {
-    testing::GifSpec spec{32, 32, {{0, 0, 0}, {250, 250, 250}}, 0, {}};
+    testing::GifRecipe recipe{32, 32, {{0, 0, 0}, {250, 250, 250}}, 0, {}};
     for (int i = 0; i < 4; ++i) {
-      testing::GifFrameSpec frame;
+      testing::GifFrameRecipe frame;
       frame.width = frame.height = 32;
       frame.delay_cs = 10;
       for (int p = 0; p < 32 * 32; ++p) frame.pixels.push_back(static_cast<std::uint8_t>((p * 7 + p / 5 + i) % 2));
-      spec.frames.push_back(frame);
+      recipe.frames.push_back(frame);
     }
-    const auto bytes = testing::write_gif(spec);
+    const auto bytes = testing::write_gif(recipe);
     return std::string(bytes.begin(), bytes.end());
   }());
-  std::vector<std::string> images;
+  std::vector<fs::path> images;
   for (int i = 0; i < 4; ++i) {
-    images.push_back((dir / ("img" + std::to_string(i) + ".png")).string());
-    cv::imwrite(images.back(), noise(i));
+    images.push_back(dir / ("img" + std::to_string(i) + ".png"));
+    cv::imwrite(images.back().string(), noise(i));
   }
 
   using Extract = std::function<std::optional<InputMetadata>(RunContext&)>;

@@ -12,23 +12,23 @@ namespace vistrel {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::GifFrameSpec;
-using testing::GifSpec;
+using testing::GifFrameRecipe;
+using testing::GifRecipe;
 
 // A GIF of `count` 8 x 8 frames; frame i is filled with palette colour i % 200
 // (grey level i % 200), with the given delays in hundredths of a second.
-GifSpec grey_gif(int count, std::vector<std::optional<int>> delays_cs = {}) {
-  GifSpec spec;
-  spec.width = spec.height = 8;
-  for (int c = 0; c < 256; ++c) spec.global_map.push_back({std::uint8_t(c), std::uint8_t(c), std::uint8_t(c)});
+GifRecipe grey_gif(int count, std::vector<std::optional<int>> delays_cs = {}) {
+  GifRecipe recipe;
+  recipe.width = recipe.height = 8;
+  for (int c = 0; c < 256; ++c) recipe.global_map.push_back({std::uint8_t(c), std::uint8_t(c), std::uint8_t(c)});
   for (int i = 0; i < count; ++i) {
-    GifFrameSpec frame;
+    GifFrameRecipe frame;
     frame.width = frame.height = 8;
     frame.pixels.assign(64, static_cast<std::uint8_t>(i % 200));
     frame.delay_cs = delays_cs.empty() ? std::optional<int>(10) : delays_cs[static_cast<std::size_t>(i) % delays_cs.size()];
-    spec.frames.push_back(frame);
+    recipe.frames.push_back(frame);
   }
-  return spec;
+  return recipe;
 }
 
 int grey_of(const std::string& path) { return static_cast<int>(cv::mean(cv::imread(path, cv::IMREAD_GRAYSCALE))[0] + 0.5); }
@@ -106,10 +106,10 @@ TEST_F(GifWebpExtraction, IntervalInSecondsAndFinalFrame) {
 }
 
 TEST_F(GifWebpExtraction, DuplicatesLeaveNoGapsInTheNumbers) {
-  GifSpec spec = grey_gif(5);
-  spec.frames[1].pixels = spec.frames[0].pixels;  // frames 0, 0, 2, 3, 3
-  spec.frames[4].pixels = spec.frames[3].pixels;
-  const auto path = write("dups.gif", testing::write_gif(spec));
+  GifRecipe recipe = grey_gif(5);
+  recipe.frames[1].pixels = recipe.frames[0].pixels;  // frames 0, 0, 2, 3, 3
+  recipe.frames[4].pixels = recipe.frames[3].pixels;
+  const auto path = write("dups.gif", testing::write_gif(recipe));
   settings.output_format = OutputFormat::png;
   DuplicateContext duplicates = _create_duplicate_context(0);
   const auto record = extract(path, &duplicates);

@@ -37,7 +37,7 @@ struct ImageSequence : testing::PipelineFixture {
       prepared = indices_of(frames);
     };
     RunContext context(settings, reporter, stop);
-    return process_image_sequence(context, paths);
+    return process_image_sequence(context, {paths.begin(), paths.end()});
   }
 };
 

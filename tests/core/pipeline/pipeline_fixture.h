@@ -31,9 +31,9 @@ struct PipelineFixture : ::testing::Test {
     return context;
   }
 
-  std::filesystem::path video(const std::string& name, const VideoSpec& spec = {}) {
+  std::filesystem::path video(const std::string& name, const VideoRecipe& recipe = {}) {
     const auto path = dir / name;
-    write_video(path, spec);
+    write_video(path, recipe);
     return path;
   }
 

@@ -21,7 +21,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using testing::index_frame;
-using testing::VideoSpec;
+using testing::VideoRecipe;
 
 std::vector<int> run_of(int first, int last, int step = 1) {
   std::vector<int> indices;
@@ -198,12 +198,12 @@ TEST_F(RangeExtraction, FinalFrameIsTheLastInsideTheRange) {
 // having no usable delay (shown 100 ms); each frame is grey level 20 * i.
 TEST_F(RangeExtraction, AnimationsFollowTheirUnevenFrameTimes) {
   const std::vector<int> shown_ms = {100, 500, 100, 200, 300, 50, 1000, 100};
-  testing::GifSpec gif;
+  testing::GifRecipe gif;
   gif.width = gif.height = 8;
   for (int c = 0; c < 256; ++c) gif.global_map.push_back({std::uint8_t(c), std::uint8_t(c), std::uint8_t(c)});
   std::vector<cv::Mat> webp_frames;
   for (std::size_t i = 0; i < shown_ms.size(); ++i) {
-    testing::GifFrameSpec frame;
+    testing::GifFrameRecipe frame;
     frame.width = frame.height = 8;
     frame.pixels.assign(64, static_cast<std::uint8_t>(20 * i));
     frame.delay_cs = i == 2 ? 0 : shown_ms[i] / 10;
@@ -265,7 +265,7 @@ TEST_F(RangeExtraction, ImageSequenceCountsImagesFromOne) {
     settings.input_ranges[key] = c.range;
     testing::RecordingReporter fresh(Language::en);
     const auto record = extract_into("case" + std::to_string(n++), fresh, [&](RunContext& context) {
-      return _prepare_image_sequence_frames(context, paths);
+      return _prepare_image_sequence_frames(context, std::vector<fs::path>(paths.begin(), paths.end()));
     });
     if (c.expected.empty()) {
       EXPECT_FALSE(record);

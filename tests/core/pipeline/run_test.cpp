@@ -55,7 +55,8 @@ TEST_F(ProcessingRun, EachInputGetsAFreshFolderAndTheRunEndsWithTheDialog) {
   EXPECT_EQ(texts(reporter.of_kind(ReportEvent::Kind::completion_dialog)),
             (std::vector<std::string>{"Processed 2 file(s).\n\nSee the log for details."}));
   EXPECT_EQ(reporter.of_kind(ReportEvent::Kind::output_result).size(), 2u);
-  EXPECT_EQ(reporter.events().back().text, "normal/disabled");
+  // Nothing follows the dialog: the run's end is its return, and the window's buttons are the window's.
+  EXPECT_EQ(reporter.events().back().kind, ReportEvent::Kind::completion_dialog);
   ASSERT_EQ(summary.outcomes.size(), 2u);
   EXPECT_EQ(summary.outcomes[1].output_folder, (dir / "out" / "clip_1").string());
   EXPECT_EQ(summary.outcomes[1].metadata->extracted, 2);

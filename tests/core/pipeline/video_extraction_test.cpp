@@ -11,7 +11,7 @@ namespace vistrel {
 namespace {
 
 using testing::PipelineFixture;
-using testing::VideoSpec;
+using testing::VideoRecipe;
 namespace fs = std::filesystem;
 
 using VideoExtraction = PipelineFixture;

@@ -62,19 +62,19 @@ TEST(OutputResultFit, TransparencyShowsTheCheckerboard) {
 }
 
 TEST(OutputResultPicture, AnimationsStayOpenAndStillsAreDecoded) {
-  testing::GifSpec two;
+  testing::GifRecipe two;
   two.width = 3;
   two.height = 2;
   two.global_map = {{255, 0, 0}, {0, 0, 255}};
   for (int i = 0; i < 2; ++i) {
-    testing::GifFrameSpec frame;
+    testing::GifFrameRecipe frame;
     frame.width = 3;
     frame.height = 2;
     frame.pixels.assign(6, static_cast<std::uint8_t>(i));
     frame.delay_cs = 5;
     two.frames.push_back(frame);
   }
-  testing::GifSpec one = two;
+  testing::GifRecipe one = two;
   one.frames.resize(1);
 
   OpenedOutputResult animated = open_output_result_picture("x.gif", testing::write_gif(two));

@@ -17,8 +17,8 @@
 namespace vistrel {
 namespace {
 
-using testing::GifFrameSpec;
-using testing::GifSpec;
+using testing::GifFrameRecipe;
+using testing::GifRecipe;
 using testing::TempDir;
 
 const Translator EN(Language::en);
@@ -27,19 +27,19 @@ const Translator JA(Language::ja);
 // A GIF of `frames` frames of w x h in one colour; each frame carries the
 // delay when given, and no graphic control block otherwise.
 std::vector<std::uint8_t> solid_gif(int w, int h, int frames, std::optional<int> delay_cs) {
-  GifSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.global_map = {{255, 0, 0}, {0, 0, 255}};
+  GifRecipe recipe;
+  recipe.width = w;
+  recipe.height = h;
+  recipe.global_map = {{255, 0, 0}, {0, 0, 255}};
   for (int i = 0; i < frames; ++i) {
-    GifFrameSpec frame;
+    GifFrameRecipe frame;
     frame.width = w;
     frame.height = h;
     frame.pixels.assign(static_cast<std::size_t>(w) * h, static_cast<std::uint8_t>(i % 2));
     frame.delay_cs = delay_cs;
-    spec.frames.push_back(frame);
+    recipe.frames.push_back(frame);
   }
-  return testing::write_gif(spec);
+  return testing::write_gif(recipe);
 }
 
 // Grows a GIF to exactly `size` bytes with a comment block before its trailer.

@@ -13,8 +13,8 @@
 #include <thread>
 
 #include "core/settings/ini_document.h"
-#include "gui/app/video_frame_extractor.h"
 #include "gui/gui_test_registry.h"
+#include "gui/tested_app.h"
 #include "support/env_guard.h"
 #include "support/small_disk.h"
 #include "support/temp_dir.h"
@@ -24,6 +24,7 @@ using namespace vistrel::gui;
 using vistrel::testing::EnvGuard;
 using vistrel::testing::read_file;
 using vistrel::testing::TempDir;
+using vistrel::testing::TestedApp;
 
 namespace {
 
@@ -44,10 +45,10 @@ class ApplicationTest : public QObject {
   std::unique_ptr<EnvGuard> env;
   std::vector<QPointer<QMainWindow>> windows;
 
-  std::unique_ptr<VideoFrameExtractor> make_app(QPointer<QMainWindow>& window) {
+  std::unique_ptr<TestedApp> make_app(QPointer<QMainWindow>& window) {
     window = new QMainWindow;
     windows.push_back(window);
-    return std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
+    return std::make_unique<TestedApp>(window, app_paths_in(dir->path()));
   }
 
  private slots:
@@ -111,7 +112,7 @@ class ApplicationTest : public QObject {
     QPointer<QMainWindow> window = new QMainWindow;
     windows.push_back(window);
     {
-      VideoFrameExtractor app(window, app_paths_in(disk.path()));
+      TestedApp app(window, app_paths_in(disk.path()));
       const QString log = app.run_controller().widgets().result_text->toPlainText();
       QVERIFY2(log.contains("settings.ini could not be read, so the default settings are used. Its contents could not "
                             "be kept in another file (No space left on device), so " +
@@ -197,9 +198,6 @@ class ApplicationTest : public QObject {
     QVERIFY(!bar.is_indeterminate());
     QCOMPARE(bar.logical_value(), 7.0);
     QCOMPARE(bar.logical_maximum(), 100.0);
-    app->reporter()._set_extraction_controls(ControlState::normal, std::nullopt);
-    QVERIFY(reporting.extract_button->isEnabled());
-    QVERIFY(!reporting.stop_button->isEnabled());
   }
 
   void closingReleasesAThreadWaitingForABox() {

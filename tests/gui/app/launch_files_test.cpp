@@ -50,7 +50,7 @@ class LaunchFilesTest : public QObject {
       for (const std::string& argument : c.arguments) arguments << QString::fromStdString(argument);
       // An information box answers files of no supported kind, as for a drop.
       if (c.expected_log.startsWith("Only")) testing::on_next_modal([](QWidget* box) { box->close(); });
-      open_launch_files(*t.app, arguments);
+      open_launch_files(t->app(), arguments);
       QDir::setCurrent(previous);
 
       Paths expected;

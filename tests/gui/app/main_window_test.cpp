@@ -11,10 +11,10 @@
 #include <map>
 
 
-#include "gui/app/elided_path_label.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
 #include "gui/preview/output_result_canvas.h"
+#include "gui/widgets/elided_path_label.h"
 
 using namespace vistrel;
 using namespace vistrel::gui;

@@ -8,8 +8,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "gui/app/video_frame_extractor.h"
 #include "gui/gui_test_registry.h"
+#include "gui/tested_app.h"
 #include "support/env_guard.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
@@ -18,6 +18,7 @@ using namespace vistrel;
 using namespace vistrel::gui;
 using vistrel::testing::EnvGuard;
 using vistrel::testing::TempDir;
+using vistrel::testing::TestedApp;
 
 class RunControlTest : public QObject {
   Q_OBJECT
@@ -25,7 +26,7 @@ class RunControlTest : public QObject {
   std::unique_ptr<TempDir> dir;
   std::unique_ptr<EnvGuard> env;
   QPointer<QMainWindow> window;
-  std::unique_ptr<VideoFrameExtractor> app;
+  std::unique_ptr<TestedApp> app;
   int dialogs_closed = 0;
 
   // Accepts every modal dialog the run opens (the completion dialog, boxes).
@@ -47,7 +48,7 @@ class RunControlTest : public QObject {
     env = std::make_unique<EnvGuard>();
     env->set("LANG", "en_US.UTF-8").set("LANGUAGE", std::nullopt).set("HOME", dir->path().string());
     window = new QMainWindow;
-    app = std::make_unique<VideoFrameExtractor>(window, app_paths_in(dir->path()));
+    app = std::make_unique<TestedApp>(window, app_paths_in(dir->path()));
     dialogs_closed = 0;
   }
   void cleanup() {
@@ -71,6 +72,9 @@ class RunControlTest : public QObject {
     QVERIFY(run._is_processing_running());
     QVERIFY(!extra->isEnabled());
     QVERIFY(reporting.stop_button->isEnabled());
+    QVERIFY(!reporting.extract_button->isEnabled());
+    // Ready inputs do not offer Start while the run is active.
+    run.check_ready();
     QVERIFY(!reporting.extract_button->isEnabled());
 
     QTRY_VERIFY_WITH_TIMEOUT(!run._is_processing_running(), 10000);

@@ -8,10 +8,10 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
-#include "gui/app/log_text_area.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
 #include "gui/inputs/input_list_box.h"
+#include "gui/widgets/log_text_area.h"
 
 using namespace vistrel;
 using namespace vistrel::gui;

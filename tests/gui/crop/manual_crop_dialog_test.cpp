@@ -120,19 +120,19 @@ void keep_closing_dialogs(std::shared_ptr<bool> done) {
 }
 
 void write_gif_file(const std::string& path, int width, int height, int frames) {
-  testing::GifSpec spec;
-  spec.width = width;
-  spec.height = height;
-  spec.global_map = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {0, 0, 0}};
+  testing::GifRecipe recipe;
+  recipe.width = width;
+  recipe.height = height;
+  recipe.global_map = {{200, 40, 40}, {40, 200, 40}, {40, 40, 200}, {0, 0, 0}};
   for (int i = 0; i < frames; ++i) {
-    testing::GifFrameSpec frame;
+    testing::GifFrameRecipe frame;
     frame.width = width;
     frame.height = height;
     frame.pixels.assign(static_cast<std::size_t>(width * height), static_cast<std::uint8_t>(i % 3));
     frame.delay_cs = 10;
-    spec.frames.push_back(frame);
+    recipe.frames.push_back(frame);
   }
-  const auto bytes = testing::write_gif(spec);
+  const auto bytes = testing::write_gif(recipe);
   testing::write_file(path, std::string(bytes.begin(), bytes.end()));
 }
 

@@ -75,10 +75,14 @@ class InputListModelTest : public QObject {
     QVERIFY(model.manual_crop_settings().empty());
     model.remove_entries({0});
     QVERIFY(!model.input_mode());
-    QCOMPARE(edits, (std::vector<InputListEdit>{InputListEdit::entries_changed, InputListEdit::entries_changed,
-                                                InputListEdit::entries_changed, InputListEdit::nothing_changed,
-                                                InputListEdit::entries_changed, InputListEdit::entries_changed,
-                                                InputListEdit::entries_changed}));
+    using enum InputListEdit::Kind;
+    QVERIFY(edits == (std::vector<InputListEdit>{{paths_changed, 2},
+                                                 {crops_changed},
+                                                 {crops_changed},
+                                                 {nothing_changed},
+                                                 {paths_changed},
+                                                 {crops_changed},
+                                                 {paths_changed}}));
 
     // The sequence's key names all its images: removing one drops its crop.
     model.add_image_paths({"/i/2.png", "/i/1.png"});

@@ -8,9 +8,9 @@
 
 #include "core/crop/manual_crop_assignments.h"
 #include "core/settings/ini_document.h"
-#include "gui/app/elided_path_label.h"
 #include "gui/app_fixture.h"
 #include "gui/gui_test_registry.h"
+#include "gui/widgets/elided_path_label.h"
 
 using namespace vistrel;
 using namespace vistrel::gui;
@@ -119,6 +119,30 @@ class InputListTest : public QObject {
     QCOMPARE(reporting.overall_status_label->text(), QString("Select video/image files and an output folder."));
     QVERIFY(!reporting.extract_button->isEnabled());
     QVERIFY(!processing.unit_frame->isHidden());
+  }
+
+  // Whoever edits the list, the options follow it: here the model is edited
+  // directly, past the section's buttons and questions.
+  void theOptionsFollowTheListModelItself() {
+    AppUnderTest t("[Processing]\nfpsmode = -2\n\n[Animation]\ngiffpsvalue = 12\n\n");
+    InputListModel& list = t->input_list();
+    QCOMPARE(list.add_image_paths({"/i/b.png", "/i/a.png"}), 2);
+    QCOMPARE(t.v().output_format.get(), std::string("gif"));
+    QCOMPARE(t.v().fps_mode.get(), FPS_MODE_NORMAL);
+    QCOMPARE(t.v().gif_fps_mode.get(), std::string("custom"));
+    QCOMPARE(t.v().gif_fps_value.get(), 24);
+    QVERIFY(!t.format().output_radio_jpg->isEnabled());
+    QCOMPARE(t.log(), QString("Added 2 image file(s)\n"
+                              "Image sequence input supports GIF or WebP output only; switched to GIF.\n"));
+
+    list._set_manual_crop_for_key(_manual_crop_key_for_images(list.video_paths()), CropInfo{0.1, 0, 0, 0});
+    QVERIFY(!t.options().auto_crop_letterbox_checkbutton->isEnabled());
+
+    QVERIFY(list.clear());
+    QCOMPARE(t.v().gif_fps_mode.get(), std::string("auto"));
+    QCOMPARE(t.v().gif_fps_value.get(), 12);
+    QVERIFY(t.format().output_radio_jpg->isEnabled());
+    QVERIFY(t.options().auto_crop_letterbox_checkbutton->isEnabled());
   }
 
   void duplicatesAddNothingButReadinessIsChecked() {

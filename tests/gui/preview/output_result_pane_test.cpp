@@ -24,20 +24,20 @@ namespace {
 // A GIF of w x h whose frames are each one colour of a 4-colour palette;
 // `transparent` makes palette entry 3 transparent and frame 0 all of it.
 std::vector<std::uint8_t> gif_bytes(int frames, int w, int h, int delay_cs, bool transparent = false) {
-  vistrel::testing::GifSpec spec;
-  spec.width = w;
-  spec.height = h;
-  spec.global_map = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
+  vistrel::testing::GifRecipe recipe;
+  recipe.width = w;
+  recipe.height = h;
+  recipe.global_map = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {0, 0, 0}};
   for (int i = 0; i < frames; ++i) {
-    vistrel::testing::GifFrameSpec frame;
+    vistrel::testing::GifFrameRecipe frame;
     frame.width = w;
     frame.height = h;
     frame.pixels.assign(static_cast<std::size_t>(w) * h, static_cast<std::uint8_t>(transparent ? 3 : i % 3));
     frame.delay_cs = delay_cs;
     if (transparent) frame.transparent_index = 3;
-    spec.frames.push_back(frame);
+    recipe.frames.push_back(frame);
   }
-  return vistrel::testing::write_gif(spec);
+  return vistrel::testing::write_gif(recipe);
 }
 
 std::filesystem::path write_file(const AppUnderTest& t, const std::string& name, const std::vector<std::uint8_t>& bytes) {
@@ -67,7 +67,7 @@ class OutputResultPaneTest : public QObject {
   static void drag_to(AppUnderTest& t, double value) {
     OutputResultPane& pane = t->output_result_pane();
     pane._on_output_result_seek_press();
-    t.v().output_result_seek_var.set(value);
+    pane.output_result_seek_var.set(value);
     pane._on_output_result_seek_release();
   }
 
@@ -169,7 +169,7 @@ class OutputResultPaneTest : public QObject {
     // frame and plays on from there.
     pane._on_output_result_seek_press();
     QVERIFY(!pane.timer_pending());
-    t.v().output_result_seek_var.set(3.0);
+    pane.output_result_seek_var.set(3.0);
     QCOMPARE(text_of(w.output_result_frame_label), QString("4/8"));
     QCOMPARE(pane.shown_frame_index(), std::optional<int>(0));
     pane._on_output_result_seek_release();

@@ -15,7 +15,7 @@
 #include <functional>
 
 #include "core/settings/config_readers.h"
-#include "gui/app/fonts.h"
+#include "gui/widgets/fonts.h"
 #include "gui/gui_test_registry.h"
 #include "gui/update/update_dialog.h"
 #include "gui/update/update_notifier.h"

@@ -9,8 +9,10 @@ class Reporter;
 
 namespace vistrel::gui {
 
-// As the core's open_folder, with Qt's own URL handling as the last way to
-// reach the file manager when no opener program could be started.
+// True when the folder was handed to the file manager: through the
+// platform's opener programs, else Qt's own URL handling. An empty path, a
+// folder that does not exist and a failure of every way are each told in an
+// error box, which waits for the user.
 bool open_folder_in_desktop(std::string_view path, Reporter& reporter);
 
 }  // namespace vistrel::gui

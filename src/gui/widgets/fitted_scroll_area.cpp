@@ -1,4 +1,4 @@
-#include "gui/app/fitted_scroll_area.h"
+#include "gui/widgets/fitted_scroll_area.h"
 
 #include <QEvent>
 #include <QLayout>

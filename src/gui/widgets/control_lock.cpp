@@ -1,4 +1,4 @@
-#include "gui/app/control_lock.h"
+#include "gui/widgets/control_lock.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>

@@ -1,4 +1,4 @@
-#include "gui/app/elided_path_label.h"
+#include "gui/widgets/elided_path_label.h"
 
 #include <QFontMetrics>
 

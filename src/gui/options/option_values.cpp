@@ -1,4 +1,4 @@
-#include "gui/app/option_values.h"
+#include "gui/options/option_values.h"
 
 #include <variant>
 
@@ -27,8 +27,7 @@ OptionValues::OptionValues(const OptionSettings& shown, Shown)
 #define VISTREL_OPTION_INIT(field, type, default_value, section, key, rule, cli) field(shown.field),
       VISTREL_OPTIONS(VISTREL_OPTION_INIT)
 #undef VISTREL_OPTION_INIT
-      site_preset_display(std::string{}),
-      output_result_seek_var(0.0) {
+      site_preset_display(std::string{}) {
 }
 
 OptionSettings OptionValues::option_settings() const {

@@ -1,13 +1,13 @@
 // The observable value of every processing option, as the window's controls
-// share them: one per row of the core's option table, plus the two values
-// that only the window has.
+// share them: one per row of the core's option table, plus the site list's
+// shown label, which only the window has.
 #pragma once
 
 #include <string>
 
 #include "core/settings/app_settings.h"
 #include "core/text/language.h"
-#include "gui/app/observable.h"
+#include "gui/widgets/observable.h"
 
 namespace vistrel::gui {
 
@@ -16,7 +16,6 @@ struct OptionValues {
   VISTREL_OPTIONS(VISTREL_OPTION_VALUE)
 #undef VISTREL_OPTION_VALUE
   Observable<std::string> site_preset_display;
-  Observable<double> output_result_seek_var;
 
   // Every value from the loaded settings; automatic choices shown by their label.
   OptionValues(const OptionSettings& loaded, Language language);

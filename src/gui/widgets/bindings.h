@@ -12,7 +12,7 @@
 #include <QSpinBox>
 #include <string>
 
-#include "gui/app/observable.h"
+#include "gui/widgets/observable.h"
 
 namespace vistrel::gui {
 

@@ -1,4 +1,4 @@
-#include "gui/app/picture_canvas.h"
+#include "gui/widgets/picture_canvas.h"
 
 #include <QPainter>
 

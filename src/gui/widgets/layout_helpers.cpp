@@ -1,4 +1,4 @@
-#include "gui/app/layout_helpers.h"
+#include "gui/widgets/layout_helpers.h"
 
 #include <QComboBox>
 #include <QStyle>

@@ -1,9 +1,9 @@
-#include "gui/app/fonts.h"
+#include "gui/widgets/fonts.h"
 
 #include <QApplication>
 #include <QFontDatabase>
 
-#include "core/platform/platform.h"
+#include "core/platform/system_locale.h"
 
 namespace vistrel::gui {
 namespace {

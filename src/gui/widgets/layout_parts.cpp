@@ -1,6 +1,6 @@
-#include "gui/app/layout_parts.h"
+#include "gui/widgets/layout_parts.h"
 
-#include "gui/app/qt_text.h"
+#include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 

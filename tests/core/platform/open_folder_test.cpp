@@ -1,4 +1,4 @@
-#include "core/inputs/open_folder.h"
+#include "core/platform/open_folder.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -7,25 +7,18 @@
 #include <thread>
 
 #include "support/env_guard.h"
-#include "support/recording_reporter.h"
 #include "support/temp_dir.h"
 
-namespace vistrel {
+namespace vistrel::platform {
 namespace {
 
 using testing::EnvGuard;
-using testing::RecordingReporter;
 using testing::TempDir;
 
-TEST(OpenFolder, MissingOrEmptyPathShowsTheNotFoundBox) {
+TEST(OpenFolder, AMissingOrEmptyPathIsNotHandedOver) {
   TempDir dir;
-  RecordingReporter reporter;
-  EXPECT_FALSE(open_folder("", reporter));
-  EXPECT_FALSE(open_folder((dir.path() / "gone").string(), reporter));
-  const auto events = reporter.events();
-  ASSERT_EQ(events.size(), 2u);
-  EXPECT_EQ(events[0].text, "Folder Not Found|Could not find the output folder:\nNot set");
-  EXPECT_EQ(events[1].key, "msg.folder_not_found_title|msg.folder_not_found_body");
+  EXPECT_EQ(open_folder("").outcome, FolderOpening::not_a_folder);
+  EXPECT_EQ(open_folder(dir.path() / "gone").outcome, FolderOpening::not_a_folder);
 }
 
 #ifdef __linux__
@@ -53,22 +46,18 @@ class FakeOpener : public ::testing::Test {
 TEST_F(FakeOpener, HandsThePathOverAsOneArgumentWithoutAShell) {
   const auto folder = target.path() / "a b; $(touch x) 'c'";
   std::filesystem::create_directories(folder);
-  RecordingReporter reporter;
-  EXPECT_TRUE(open_folder(folder.string(), reporter));
+  EXPECT_EQ(open_folder(folder).outcome, FolderOpening::opened);
   EXPECT_EQ(wait_for_args(), "1\n" + folder.string() + "\n");
-  EXPECT_TRUE(reporter.events().empty());
   EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "x"));
 }
 
 // Without xdg-open, GLib's gio opens the folder; without either, the front
-// end's own way; the error box comes only when that fails too, naming every
+// end's own way; the failure comes only when that fails too, naming every
 // opener that could not be started.
 TEST_F(FakeOpener, MissingOpenersFallBackToGioThenToTheFrontEnd) {
   std::filesystem::rename(bin.path() / "xdg-open", bin.path() / "gio");
-  RecordingReporter reporter;
-  EXPECT_TRUE(open_folder(target.path().string(), reporter));
+  EXPECT_EQ(open_folder(target.path()).outcome, FolderOpening::opened);
   EXPECT_EQ(wait_for_args(), "2\nopen\n" + target.path().string() + "\n");
-  EXPECT_TRUE(reporter.events().empty());
 
   env.set("PATH", (target.path() / "no-such-bin").string());
   std::vector<std::filesystem::path> handed;
@@ -78,22 +67,18 @@ TEST_F(FakeOpener, MissingOpenersFallBackToGioThenToTheFrontEnd) {
       return works;
     };
   };
-  EXPECT_TRUE(open_folder(target.path().string(), reporter, front_end(true)));
+  EXPECT_EQ(open_folder(target.path(), front_end(true)).outcome, FolderOpening::opened);
   EXPECT_EQ(handed, std::vector<std::filesystem::path>{target.path()});
-  EXPECT_TRUE(reporter.events().empty());
 
   for (const bool with_front_end : {false, true}) {
     SCOPED_TRACE(with_front_end ? "the front end fails too" : "no front end");
-    reporter.clear();
-    EXPECT_FALSE(open_folder(target.path().string(), reporter, with_front_end ? front_end(false) : FolderOpener()));
-    const auto events = reporter.events();
-    ASSERT_EQ(events.size(), 1u);
-    EXPECT_EQ(events[0].key, "msg.folder_open_error_title|msg.folder_open_error_body");
-    EXPECT_NE(events[0].text.find("xdg-open: No such file or directory"), std::string::npos) << events[0].text;
-    EXPECT_NE(events[0].text.find("gio: No such file or directory"), std::string::npos) << events[0].text;
+    const FolderOpenResult result = open_folder(target.path(), with_front_end ? front_end(false) : FolderOpener());
+    EXPECT_EQ(result.outcome, FolderOpening::failed);
+    EXPECT_NE(result.error.find("xdg-open: No such file or directory"), std::string::npos) << result.error;
+    EXPECT_NE(result.error.find("gio: No such file or directory"), std::string::npos) << result.error;
   }
 }
 #endif
 
 }  // namespace
-}  // namespace vistrel
+}  // namespace vistrel::platform

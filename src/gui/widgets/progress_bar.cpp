@@ -1,4 +1,4 @@
-#include "gui/app/progress_bar.h"
+#include "gui/widgets/progress_bar.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "gui/app/bindings.h"
+#include "gui/widgets/bindings.h"
 
 #include <QPointer>
 #include <QSignalBlocker>

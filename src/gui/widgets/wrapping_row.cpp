@@ -1,4 +1,4 @@
-#include "gui/app/wrapping_row.h"
+#include "gui/widgets/wrapping_row.h"
 
 #include <QEvent>
 #include <algorithm>

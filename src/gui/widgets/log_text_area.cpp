@@ -1,4 +1,4 @@
-#include "gui/app/log_text_area.h"
+#include "gui/widgets/log_text_area.h"
 
 #include <QTextDocument>
 #include <cmath>
