@@ -2,26 +2,32 @@
 # Animation output and still fitting, against well-known peers, from the same
 # 1080p videos:
 #   (a) 300 frames to a GIF fitted to the X preset (15 MB, 350 frames,
-#       1280 x 1080) by vistrel-cli, once with the plain search
-#       (VISTREL_PLAIN_FIT=1, every step saved in full) and once with the
-#       measuring search, side by side, beside gifski 1.7.1 making a GIF of
-#       the kept frames at the kept size: wall and CPU time, ratio to gifski,
-#       peak RSS, steps tried, whether both searches kept the same file, and
-#       SSIM/PSNR of each GIF against the source frames at that size;
+#       1280 x 1080) by vistrel-cli, by the build before a change (OLD_CLI,
+#       when given) and by this one, each beside what a user of the peers
+#       runs for the same file: ffmpeg writing the kept frames as PNG, then
+#       one gifski 1.7.1 encode of them at the kept size. Wall and CPU time,
+#       CPU / wall, ratios to the peers, peak RSS, steps tried and how many
+#       were rejected on a sample's bound or on exact sizes, the kept file,
+#       and the SSIM of the kept GIF and of gifski's against exactly the
+#       source frames the fit keeps (index round(i (n - 1) / (k - 1))),
+#       scaled with Lanczos to the kept size;
 #   (x) the same for 180 frames of 1080p where every pixel changes every
 #       frame (moving noise over testsrc2);
+#   (p) the same for an 8 s 1080p30 camera pan across a large detailed
+#       picture (a plasma fractal under a Mandelbrot detail, 5000 x 3400);
 #   (b) the 300 frames to a lossy WebP at quality 75, method 3, against
 #       img2webp -lossy -q 75 -m 3;
 #   (w) the 300 frames to a WebP fitted for Pixiv (16 MB), against img2webp
 #       making the kept frames at the kept size and quality once;
 #   (c) 150 noisy 1080p stills fitted to Pixiv's 30 MB still limit;
 #   (m) peak memory of a 1,000-frame 1080p input fitted as GIF and as WebP.
-# CASES="a x" picks cases (default "a x b w c"; m runs unless SKIP_MEMORY=1).
+# CASES="a x" picks cases (default "a x p b w c"; m runs unless SKIP_MEMORY=1).
 # Both sides start from the video: the peers' times include ffmpeg writing
 # the PNG frames they read, ours includes extracting them. Times are single
 # runs (RUNS to change) of /usr/bin/time; ratios are ours / theirs.
 #
 #   bash bench/animation_bench.sh [RUNS]
+#   OLD_CLI=/path/to/previous/vistrel-cli CASES="a x p" bash bench/animation_bench.sh
 #
 # Needs the bench tools (bash scripts/install-deps.sh --bench) and gifski,
 # which ships as a binary inside its npm package:
@@ -33,8 +39,11 @@ CLI=${CLI:-build/vistrel-cli}
 WORK=${WORK:-bench/out/animation}
 GIFSKI=${GIFSKI:-bench/out/gifski/package/bin/debian/gifski}
 SKIP_MEMORY=${SKIP_MEMORY:-}
-CASES=${CASES:-a x b w c}
+CASES=${CASES:-a x p b w c}
+OLD_CLI=${OLD_CLI:-}
 mkdir -p "$WORK/media"
+# shellcheck source=bench/pan_video.sh
+source bench/pan_video.sh
 [[ -x "$GIFSKI" ]] || chmod +x "$GIFSKI"
 
 # 1080p where every pixel changes every frame: moving noise over testsrc2.
@@ -101,73 +110,84 @@ quality_of() {  # animation reference_folder
          END {printf "SSIM %.4f  PSNR %.2f dB", s, p}'
 }
 
-# One GIF fitted for X by both searches, beside gifski making a GIF of the
-# kept frames at the kept size: time (wall and CPU), ratio to gifski, peak
-# RSS, steps tried, whether both kept the same file, and SSIM/PSNR of the
-# kept file and of gifski's against the source frames at that size.
-gif_for_x() {  # label video frame_count
-  local label=$1 video=$2 frames=$3
-  echo "== ($label) $frames x 1080p -> GIF for X (15 MB, 350 frames, 1280x1080): plain search, then measuring search"
-  local mode t m c
-  declare -A time_of rss_of cpu_of steps_of
-  for mode in plain measured; do
-    local flag=""
-    [[ $mode == plain ]] && flag=1
-    read -r t m c < <(VISTREL_PLAIN_FIT=$flag measure "$CLI" --json --no-progress --lang en -f gif -m site \
-        --site x_twitter -o "$WORK/run" "$video")
-    time_of[$mode]=$t rss_of[$mode]=$m cpu_of[$mode]=$c
-    steps_of[$mode]=$(grep -c '^GIF compression: ' "$WORK/stderr.txt" || true)
-    cp "$(json "d['inputs'][0]['animation']['path']")" "$WORK/results/$label-$mode.gif"
-    cp "$WORK/stdout.txt" "$WORK/results/$label-$mode.json"
-  done
-  cp "$WORK/results/$label-measured.json" "$WORK/stdout.txt"
-  local bytes count fps out_w out_h
+# Writes the source frames a fit of `count` frames out of `frames` keeps, as
+# numbered PNGs from 000000: what a user of the peers would have ffmpeg write.
+kept_frames_of() {  # video frames count folder
+  local expr
+  expr=$(selected_frames "$2" "$3" | tr ' ' '\n' | awk '{printf "%seq(n\\,%d)", (NR > 1 ? "+" : ""), $1}')
+  mkdir -p "$4"
+  ffmpeg -loglevel error -y -i "$1" -vf "select='$expr'" -fps_mode passthrough -start_number 0 "$4/%06d.png"
+}
+
+# Runs one build on one GIF case; sets the globals of that run: t m c (wall s,
+# peak RSS KB, CPU s), steps, bounded, measured, bytes, count, width, height, fps, colors.
+run_fit() {  # cli label video
+  local cli=$1 label=$2 video=$3
+  read -r t m c < <(measure "$cli" --json --no-progress --lang en -f gif -m site --site x_twitter -o "$WORK/run" "$video")
+  steps=$(grep -c '^GIF compression: ' "$WORK/stderr.txt" || true)
+  cp "$(json "d['inputs'][0]['animation']['path']")" "$WORK/results/$label.gif"
+  cp "$WORK/stdout.txt" "$WORK/results/$label.json"
+  bounded=$(json "sum(s.get('evidence') == 'bounded' for s in d['inputs'][0]['metadata'].get('animation_steps', []))")
+  measured=$(json "sum(s.get('evidence') == 'measured' for s in d['inputs'][0]['metadata'].get('animation_steps', []))")
   bytes=$(json "d['inputs'][0]['animation']['size_bytes']")
   count=$(json "d['inputs'][0]['metadata']['animation_quality']['frame_count']")
   fps=$(json "d['inputs'][0]['metadata']['animation_fps']")
-  IFS=, read -r out_w out_h < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
-      "$WORK/results/$label-measured.gif")
-  local same="DIFFERENT FILES"
-  cmp -s "$WORK/results/$label-plain.gif" "$WORK/results/$label-measured.gif" && same="same file"
-  echo "kept: $(mb "$bytes") MB, $count frames at ${out_w}x${out_h}, ${fps} fps, $(json \
-      "d['inputs'][0]['metadata']['animation_quality']['colors']") colours; plain and measuring search: $same"
+  colors=$(json "d['inputs'][0]['metadata']['animation_quality']['colors']")
+  IFS=, read -r width height < <(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 \
+      "$WORK/results/$label.gif")
+}
 
-  # The kept frames, scaled to the output size, as the quality reference.
-  rm -rf "$WORK/all" "$WORK/reference" "$WORK/selected"
-  frames_of "$video" "$WORK/all"
-  mkdir -p "$WORK/reference" "$WORK/selected"
-  local i=0 index
-  for index in $(selected_frames "$frames" "$count"); do
-    ln -s "$(realpath "$WORK/all/$(printf '%06d.png' "$index")")" "$WORK/selected/$(printf '%06d.png' "$i")"
-    i=$((i + 1))
-  done
-  ffmpeg -loglevel error -y -framerate 1 -start_number 0 -i "$WORK/selected/%06d.png" \
-      -vf "scale=${out_w}:${out_h}:flags=lanczos" -start_number 0 "$WORK/reference/%06d.png"
-
-  gifski_run() {
-    frames_of "$video" "$WORK/run/frames"
-    local list=() index
-    for index in $(selected_frames "$frames" "$count"); do list+=("$WORK/run/frames/$(printf '%06d.png' "$index")"); done
-    "$GIFSKI" --quiet --no-sort --fps "$fps" -W "$out_w" -H "$out_h" -o "$WORK/run/gifski.gif" "${list[@]}"
-    cp "$WORK/run/gifski.gif" "$WORK/results/$label-gifski.gif"
+# The peers' run for a kept configuration: ffmpeg writes the kept frames as
+# PNG, gifski encodes them once at the kept size. Sets t_ski m_ski c_ski and
+# leaves the GIF in $WORK/results/$label-gifski.gif.
+run_peer() {  # label video frames count width height fps
+  peer_run() {
+    kept_frames_of "$video" "$frames" "$count" "$WORK/run/frames"
+    "$GIFSKI" --quiet --no-sort --fps "$fps" -W "$width" -H "$height" -o "$WORK/run/gifski.gif" "$WORK/run/frames"/*.png
   }
-  export -f gifski_run frames_of selected_frames
-  export video frames count fps out_w out_h label WORK GIFSKI
-  local t_ski m_ski c_ski
-  read -r t_ski m_ski c_ski < <(measure bash -c gifski_run)
+  export -f peer_run kept_frames_of selected_frames
+  export video=$2 frames=$3 count=$4 width=$5 height=$6 fps=$7 GIFSKI WORK
+  read -r t_ski m_ski c_ski < <(measure bash -c peer_run)
+  cp "$WORK/run/gifski.gif" "$WORK/results/$1-gifski.gif"
+}
 
-  printf '%-34s %9s %9s %8s %9s %6s  %s\n' "" "wall s" "CPU s" "RSS MB" "÷ gifski" "steps" "quality of the kept file"
-  for mode in plain measured; do
-    printf '%-34s %9s %9s %8s %9s %6s  %s\n' "vistrel-cli, $mode search" "${time_of[$mode]}" "${cpu_of[$mode]}" \
-        "$((rss_of[$mode] / 1024))" "$(ratio "${time_of[$mode]}" "$t_ski")" "${steps_of[$mode]}" \
-        "$(quality_of "$WORK/results/$label-$mode.gif" "$WORK/reference")"
+# SSIM of a fitted GIF against exactly the source frames it shows, scaled with
+# Lanczos to its size; gifski's on the same frames beside it.
+reference_for() {  # video frames count width height folder
+  rm -rf "$6" "$6.src"
+  kept_frames_of "$1" "$2" "$3" "$6.src"
+  mkdir -p "$6"
+  ffmpeg -loglevel error -y -framerate 1 -start_number 0 -i "$6.src/%06d.png" -vf "scale=$4:$5:flags=lanczos" \
+      -start_number 0 "$6/%06d.png"
+  rm -rf "$6.src"
+}
+
+# One GIF fitted for X by the build before the change (OLD_CLI, when given)
+# and by this build, each beside ffmpeg + gifski making its kept frames at
+# its kept size once.
+gif_for_x() {  # label video frame_count
+  local label=$1 video=$2 frames=$3
+  echo "== ($label) $frames x 1080p -> GIF for X (15 MB, 350 frames, 1280x1080)"
+  printf '%-22s %7s %7s %6s %6s %6s %7s %5s %5s %5s  %-34s %s\n' "" "wall s" "CPU s" "CPU/wl" "÷ski w" "÷ski c" "RSS MB" \
+      "steps" "bound" "exact" "kept" "SSIM ours / gifski (same frames)"
+  local build cli
+  for build in before after; do
+    cli=$CLI
+    if [[ $build == before ]]; then [[ -n "$OLD_CLI" ]] || continue; cli=$OLD_CLI; fi
+    local t m c steps bounded measured bytes count fps colors width height t_ski m_ski c_ski
+    run_fit "$cli" "$label-$build" "$video"
+    run_peer "$label-$build" "$video" "$frames" "$count" "$width" "$height" "$fps"
+    reference_for "$video" "$frames" "$count" "$width" "$height" "$WORK/reference"
+    local ours theirs
+    ours=$(quality_of "$WORK/results/$label-$build.gif" "$WORK/reference" | awk '{print $2}')
+    theirs=$(quality_of "$WORK/results/$label-$build-gifski.gif" "$WORK/reference" | awk '{print $2}')
+    printf '%-22s %7s %7s %6s %6s %6s %7s %5s %5s %5s  %-34s %s / %s\n' "vistrel-cli, $build" "$t" "$c" \
+        "$(ratio "$c" "$t")" "$(ratio "$t" "$t_ski")" "$(ratio "$c" "$c_ski")" "$((m / 1024))" "$steps" "$bounded" \
+        "$measured" "$(mb "$bytes") MB, $count fr, ${width}x${height}, ${colors} c" "$ours" "$theirs"
+    printf '%-22s %7s %7s %6s %6s %6s %7s %5s %5s %5s  %s\n' "  ffmpeg + gifski" "$t_ski" "$c_ski" \
+        "$(ratio "$c_ski" "$t_ski")" "1.00" "1.00" "$((m_ski / 1024))" "1" "" "" \
+        "$(mb "$(stat -c %s "$WORK/results/$label-$build-gifski.gif")") MB"
   done
-  printf '%-34s %9s %9s %8s %9s %6s  %s\n' "ffmpeg PNGs + gifski, one encode" "$t_ski" "$c_ski" "$((m_ski / 1024))" \
-      "1.00" "1" "$(quality_of "$WORK/results/$label-gifski.gif" "$WORK/reference") ($(mb \
-      "$(stat -c %s "$WORK/results/$label-gifski.gif")") MB)"
-  echo "measuring search: $(ratio "${time_of[plain]}" "${time_of[measured]}")x faster in wall time," \
-       "$(ratio "${cpu_of[plain]}" "${cpu_of[measured]}")x less CPU than the plain search; the plain search saves" \
-       "a file at every step (${steps_of[plain]}), the measuring search writes only the kept one"
   echo
 }
 
@@ -178,6 +198,7 @@ mkdir -p "$WORK/results"
 
 if [[ " $CASES " == *" a "* ]]; then gif_for_x a "$anim_video" 300; fi
 if [[ " $CASES " == *" x "* ]]; then gif_for_x x "$busy_video" 180; fi
+if [[ " $CASES " == *" p "* ]]; then gif_for_x p "$(make_pan_video "$WORK/media" pan_240)" 240; fi
 
 if [[ " $CASES " == *" b "* ]]; then
 echo

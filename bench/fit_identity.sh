@@ -15,6 +15,8 @@ cd "$(dirname "$0")/.."
 CLI=${CLI:-build/vistrel-cli}
 WORK=${WORK:-bench/out/identity}
 mkdir -p "$WORK/media"
+# shellcheck source=bench/pan_video.sh
+source bench/pan_video.sh
 
 clip() {  # name duration_s source [filter]
   local path="$WORK/media/$1.mp4"
@@ -38,6 +40,7 @@ fractal_360=$(clip fractal_360 10 "mandelbrot=size=640x360:rate=30")
 pan_540=$(clip pan_540 6 "testsrc2=size=1920x1080:rate=20" "crop=960:540:t*120:t*60")
 alpha_gif=$(transparent_gif alpha_240 4 320x240)
 alpha_long=$(transparent_gif alpha_long 20 480x360)
+pan_1080=$(make_pan_video "$WORK/media" pan_1080)
 
 # name | input | cli options
 # Light pairs first, so that a short run already covers every preset.
@@ -59,6 +62,7 @@ PAIRS=(
   "pixiv_webp_busy|$busy_720|-f webp -m site --site pixiv_ugoira"
   "threads_busy|$busy_720|-f gif -m site --site threads"
   "x_busy|$busy_720|-f gif -m site --site x_twitter"
+  "x_pan_1080|$pan_1080|-f gif -m site --site x_twitter"
 )
 
 failed=0

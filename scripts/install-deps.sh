@@ -16,7 +16,7 @@ packages=(
   dpkg-dev desktop-file-utils appstream man-db groff-base
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(ffmpeg webp gifsicle hyperfine time)
+  packages+=(ffmpeg webp gifsicle hyperfine time imagemagick)
 fi
 
 missing=()

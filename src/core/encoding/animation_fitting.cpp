@@ -175,9 +175,12 @@ struct Search {
           aborted = true;
           break;
         }
-        if (attempt_messages)
-          log(reporter, format.attempt,
-              step_args(step, {{"count", static_cast<long long>(count)}, {"scale", whole_percent(scale)}}));
+        const TextArgs attempt_args =
+            step_args(step, {{"count", static_cast<long long>(count)}, {"scale", whole_percent(scale)}});
+        // While the bar is busy, the status line says which step is tried,
+        // in the words of its attempt line.
+        reporter.set_status_message(format.attempt.key, format.attempt.japanese, attempt_args);
+        if (attempt_messages) log(reporter, format.attempt, attempt_args);
         const bool last_save = a + 1 == plan.attempts.size() && s + 1 == steps.size();
         const auto note = [&](StepEvidence evidence, std::optional<std::int64_t> size_bytes, bool exact) {
           result.steps.push_back(

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
+#include <set>
 #include <tuple>
 #include <optional>
 
@@ -109,7 +111,7 @@ class GifEncoder final : public AnimationEncoder {
   EncodeOutcome measure(const AttemptFrames& frames, int colors, std::optional<std::int64_t> abandon_above_bytes,
                         const std::vector<int>& priority) override {
     if (abandon_above_bytes) {
-      if (std::optional<EncodeOutcome> bounded = bound(frames, colors, *abandon_above_bytes)) return *bounded;
+      if (std::optional<EncodeOutcome> bounded = bound(frames, colors, *abandon_above_bytes, priority)) return *bounded;
     }
     const GifFrameCache::Key key{frames.scale(), colors};
     std::vector<std::size_t> missing;
@@ -232,47 +234,65 @@ class GifEncoder final : public AnimationEncoder {
     return complete;
   }
 
-  // Looks at growing samples of the frames whose sizes are not yet known
-  // (8, 16, 32, ... spread over the attempt) and answers
-  // `bounded_oversized` once the known sizes and the sample's lower
-  // confidence bound for the others pass `limit`. Gives up, leaving the
-  // step to be measured in full, once the sample's estimate is within the
-  // limit, once the sample would cover half the frames, or when a frame
-  // fails (the full measurement decides what a failure means).
-  std::optional<EncodeOutcome> bound(const AttemptFrames& frames, int colors, std::int64_t limit) {
+  // Looks at growing samples of the step's frames (8, 16, 32, ... spread
+  // over the attempt) and answers `bounded_oversized` once the sizes known
+  // exactly and the sample's lower confidence bound for the others pass
+  // `limit`. Frames drawn for an earlier step at this scale and colour count
+  // represent their strata again at no cost, and among the frames of a
+  // stratum the draw prefers those that later attempts at this scale select
+  // too (`priority`), so that the next step finds most of its sample done.
+  // Gives up, leaving the step to be measured in full, once the sample's
+  // estimate is within the limit, once the sample would cover half the
+  // frames, or when a frame fails (the full measurement decides what a
+  // failure means).
+  std::optional<EncodeOutcome> bound(const AttemptFrames& frames, int colors, std::int64_t limit,
+                                     const std::vector<int>& priority) {
     const GifFrameCache::Key key{frames.scale(), colors};
     bool stopped = false;
-    if (!compress_into_cache(frames, {0}, colors, stopped))
+    const auto stop_or_give_up = [&] {
       return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
-    double known = static_cast<double>(*cache_->overhead_bytes(key));
-    std::vector<std::size_t> unknown;
+    };
+    if (!compress_into_cache(frames, {0}, colors, stopped)) return stop_or_give_up();
+    std::set<std::size_t>& drawn = drawn_[std::pair(key.scale, key.colors)];
+    // Exact: the file's overhead and the frames known but never drawn.
+    double exact = static_cast<double>(*cache_->overhead_bytes(key));
+    std::vector<std::size_t> population;  // positions
+    std::vector<std::size_t> already_drawn;  // indices into `population`
     for (std::size_t position = 0; position < frames.count(); ++position) {
-      if (const auto bytes = cache_->record_bytes(key, frames.source_index(position))) known += static_cast<double>(*bytes);
-      else unknown.push_back(position);
+      const std::size_t index = frames.source_index(position);
+      const std::optional<std::uint64_t> bytes = cache_->record_bytes(key, index);
+      if (bytes && (position == 0 || !drawn.count(index))) {
+        exact += static_cast<double>(*bytes);
+        continue;
+      }
+      if (bytes) already_drawn.push_back(population.size());
+      population.push_back(position);
     }
-    if (known > static_cast<double>(limit) || unknown.size() < 2 * SAMPLE_BOUND_MIN_SAMPLE) return std::nullopt;
+    if (exact > static_cast<double>(limit) || population.size() < 2 * SAMPLE_BOUND_MIN_SAMPLE) return std::nullopt;
 
     std::uint64_t seed = 0;
     const double scale = frames.scale();
     std::memcpy(&seed, &scale, sizeof seed);
-    StratifiedSample sample(unknown.size(), seed ^ (static_cast<std::uint64_t>(colors) << 52) ^ frames.count());
+    StratifiedSample sample(population.size(), seed ^ (static_cast<std::uint64_t>(colors) << 52),
+                            std::move(already_drawn), [&](std::size_t item) { return priority.at(population[item]); });
     for (int look = 0;; ++look) {
-      const std::size_t size = SAMPLE_BOUND_MIN_SAMPLE << look;
-      if (2 * size > unknown.size()) return std::nullopt;
+      const std::size_t strata = SAMPLE_BOUND_MIN_SAMPLE << look;
+      if (2 * strata > population.size()) return std::nullopt;
       std::vector<std::size_t> positions;
-      for (std::size_t item : sample.grow_to(size)) positions.push_back(unknown[item]);
-      if (!compress_into_cache(frames, positions, colors, stopped))
-        return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
+      for (std::size_t item : sample.grow_to(strata)) positions.push_back(population[item]);
+      if (!compress_into_cache(frames, positions, colors, stopped)) return stop_or_give_up();
       std::vector<double> sizes;
       double sampled = 0.0;
       for (std::size_t position : positions) {
+        drawn.insert(frames.source_index(position));
         sizes.push_back(static_cast<double>(*cache_->record_bytes(key, frames.source_index(position))));
         sampled += sizes.back();
       }
-      const double bound = known + total_lower_bound(sizes, unknown.size(), look_alpha(look));
+      const double bound = exact + total_lower_bound(sizes, population.size(), look_alpha(look));
       if (bound > static_cast<double>(limit))
         return EncodeOutcome{EncodeStatus::bounded_oversized, {}, static_cast<std::int64_t>(bound)};
-      const double estimate = known + sampled / static_cast<double>(sizes.size()) * static_cast<double>(unknown.size());
+      const double estimate =
+          exact + sampled / static_cast<double>(sizes.size()) * static_cast<double>(population.size());
       if (estimate <= static_cast<double>(limit)) return std::nullopt;
     }
   }
@@ -323,6 +343,8 @@ class GifEncoder final : public AnimationEncoder {
   const std::atomic<bool>& stop_;
   int alpha_threshold_;
   std::optional<GifFrameCache> cache_;
+  // Per scale and colour count, the source frames drawn into a sample.
+  std::map<std::pair<double, int>, std::set<std::size_t>> drawn_;
 };
 
 }  // namespace

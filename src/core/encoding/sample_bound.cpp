@@ -1,6 +1,7 @@
 #include "core/encoding/sample_bound.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
@@ -92,10 +93,18 @@ double total_lower_bound(std::span<const double> sample, std::size_t population,
 
 double look_alpha(int look) { return SAMPLE_BOUND_ALPHA / std::ldexp(1.0, look + 1); }
 
+StratifiedSample::StratifiedSample(std::size_t population, std::uint64_t seed, std::vector<std::size_t> already_drawn,
+                                   std::function<int(std::size_t)> rank)
+    : population_(population), seed_(seed), rank_(std::move(rank)), items_(std::move(already_drawn)) {
+  std::sort(items_.begin(), items_.end());
+  items_.erase(std::unique(items_.begin(), items_.end()), items_.end());
+  if (!items_.empty() && items_.back() >= population_) throw std::invalid_argument("drawn item outside the population");
+}
+
 const std::vector<std::size_t>& StratifiedSample::grow_to(std::size_t count) {
   count = std::min(count, population_);
   std::vector<std::size_t> grown;
-  grown.reserve(count);
+  grown.reserve(std::max(count, items_.size()));
   for (std::size_t j = 0; j < count; ++j) {
     const std::size_t low = j * population_ / count;
     const std::size_t high = (j + 1) * population_ / count;
@@ -105,7 +114,16 @@ const std::vector<std::size_t>& StratifiedSample::grow_to(std::size_t count) {
       for (auto it = kept; it != items_.end() && *it < high; ++it) grown.push_back(*it);
       continue;
     }
-    grown.push_back(low + mix(seed_ ^ mix(low * 0x100000001B3ull + high)) % (high - low));
+    std::size_t drawn = low;
+    std::pair<int, std::uint64_t> best{INT_MIN, 0};
+    for (std::size_t item = low; item < high; ++item) {
+      const std::pair<int, std::uint64_t> candidate{rank_ ? rank_(item) : 0, mix(seed_ ^ mix(item))};
+      if (item == low || candidate > best) {
+        best = candidate;
+        drawn = item;
+      }
+    }
+    grown.push_back(drawn);
   }
   items_ = std::move(grown);
   return items_;

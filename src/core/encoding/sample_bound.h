@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <vector>
 
@@ -39,22 +40,28 @@ double total_lower_bound(std::span<const double> sample, std::size_t population,
 // rate over all looks below SAMPLE_BOUND_ALPHA.
 double look_alpha(int look);
 
-// A sample of `population` items, one per stratum of equal length, each
-// placed pseudo-randomly within its stratum from `seed`, so that the same
-// attempt always draws the same sample. Doubling the sample halves every
-// stratum and keeps the item already drawn in the half it lies in.
+// A sample of `population` items spread over them: the items are cut into
+// strata of equal length and each stratum is represented by the items of
+// it already in the sample, or else by one item drawn from it. The draw
+// takes the item of the highest `rank` (all equal when none is given) and,
+// among equals, the first in a pseudo-random order fixed by `seed`, so that
+// the same step always draws the same sample; neither depends on the items'
+// values. Doubling the sample halves every stratum and keeps the items
+// drawn before.
 class StratifiedSample {
  public:
-  StratifiedSample(std::size_t population, std::uint64_t seed) : population_(population), seed_(seed) {}
+  StratifiedSample(std::size_t population, std::uint64_t seed, std::vector<std::size_t> already_drawn = {},
+                   std::function<int(std::size_t)> rank = {});
 
-  // Grows the sample to `count` strata (a power of two times the first
-  // count, at most the population) and returns every item in it, in order.
+  // Grows the sample to cover `count` strata (at most the population) and
+  // returns every item in it, in order.
   const std::vector<std::size_t>& grow_to(std::size_t count);
   const std::vector<std::size_t>& items() const { return items_; }
 
  private:
   std::size_t population_;
   std::uint64_t seed_;
+  std::function<int(std::size_t)> rank_;
   std::vector<std::size_t> items_;
 };
 

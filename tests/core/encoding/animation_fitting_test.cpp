@@ -130,6 +130,12 @@ TEST_F(AnimationFitting, StopsAtTheFirstVerifiedFileWithinTheLimit) {
   EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"), 3);
   EXPECT_EQ(keys.back(), "log.gif_compression_success");
   EXPECT_FALSE(fs::exists(fs::path(out).concat(".part")));
+  // The status line follows the steps, in the words of their attempt lines.
+  std::vector<std::string> statuses;
+  for (const auto& event : reporter.of_kind(testing::ReportEvent::Kind::status)) statuses.push_back(event.text);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"GIF compression: 20 frame(s) / 30% resolution / 256 colors.",
+                                                "GIF compression: 20 frame(s) / 30% resolution / 192 colors.",
+                                                "GIF compression: 20 frame(s) / 20% resolution / 256 colors."}));
 }
 
 TEST_F(AnimationFitting, WhenNothingFitsTheLastVerifiedFileStaysWithAWarning) {

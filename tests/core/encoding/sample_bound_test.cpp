@@ -86,5 +86,13 @@ TEST(SampleBound, AStratifiedSampleSpreadsOverThePopulationAndGrowsByHalvingItsS
   EXPECT_EQ(StratifiedSample(5, 1).grow_to(8).size(), 5u);
 }
 
+// Items drawn for an earlier step stand for their strata (both of them when
+// two share one), and a stratum without one draws the item of highest rank.
+TEST(SampleBound, ItemsDrawnBeforeStandForTheirStrataAndTheDrawPrefersTheHighestRank) {
+  StratifiedSample sample(80, 9, {3, 5, 47}, [](std::size_t item) { return item % 10 == 7 ? 1 : 0; });
+  const std::vector<std::size_t> items = sample.grow_to(8);
+  EXPECT_EQ(items, (std::vector<std::size_t>{3, 5, 17, 27, 37, 47, 57, 67, 77}));
+}
+
 }  // namespace
 }  // namespace vistrel
