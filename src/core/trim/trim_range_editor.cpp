@@ -84,16 +84,11 @@ std::string trim_position_text(const TrimAxis& axis, double place, const Transla
   return format_time_text(place) + " / " + format_time_text(axis.length);
 }
 
-std::string trim_range_text(const TrimAxis& axis, double start, double end, const Translator& translator) {
-  if (axis.images) {
-    const long long first = std::llround(start) + 1, last = std::llround(end);
-    return translator.tr("label.trim_range_images", "範囲: 画像 {first}–{last}（{count}枚）",
-                         {{"first", first}, {"last", last}, {"count", std::max(0LL, last - first + 1)}});
-  }
-  return translator.tr("label.trim_range_time", "範囲: {start} – {end}（{duration}）",
-                       {{"start", format_time_text(start)},
-                        {"end", format_time_text(end)},
-                        {"duration", format_time_text(std::max(0.0, end - start))}});
+std::string trim_length_text(const TrimAxis& axis, double start, double end, const Translator& translator) {
+  if (axis.images)
+    return translator.tr("label.trim_image_count", "画像: {count}枚",
+                         {{"count", std::max(0LL, std::llround(end) - std::llround(start))}});
+  return translator.tr("label.trim_length", "長さ: {duration}", {{"duration", format_time_text(std::max(0.0, end - start))}});
 }
 
 }  // namespace vistrel

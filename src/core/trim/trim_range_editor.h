@@ -60,7 +60,8 @@ std::optional<double> parse_trim_field(const TrimAxis& axis, TrimBound which, st
 
 // "0:04:00.000 / 0:05:00.000", or "Image 5 / 12": the frame shown and the input's length.
 std::string trim_position_text(const TrimAxis& axis, double place, const Translator& translator);
-// "Range: 0:04:00.000 – 0:04:03.000 (0:00:03.000)", or "Images 3–10 (8)".
-std::string trim_range_text(const TrimAxis& axis, double start, double end, const Translator& translator);
+// How much the range keeps: "Length: 0:00:03.000", or "Images: 8". The
+// fields beside it show where it starts and ends.
+std::string trim_length_text(const TrimAxis& axis, double start, double end, const Translator& translator);
 
 }  // namespace vistrel

@@ -140,11 +140,9 @@ void TrimDialog::build() {
 
   right_column->addSpacing(10);
   auto* buttons = layout::hbox(nullptr);
-  auto* range = layout::label(right, QString(), "trim_range_label");
-  range->setFont(fonts_.small);
-  // At the smallest width the text takes two lines rather than being cut.
-  range->setWordWrap(true);
-  buttons->addWidget(range, 1);
+  auto* length = layout::label(right, QString(), "trim_length_label");
+  length->setFont(fonts_.small);
+  buttons->addWidget(length, 1);
   auto add_button = [&](std::string_view key, std::string_view japanese, const char* name) {
     auto* b = make_button(right, key, japanese, name);
     buttons->addWidget(b);
@@ -167,7 +165,7 @@ void TrimDialog::build() {
   widgets_.start_field = start_field;
   widgets_.end_caption = end_caption;
   widgets_.end_field = end_field;
-  widgets_.range_label = range;
+  widgets_.length_label = length;
 
   connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) on_item_select();
@@ -311,7 +309,7 @@ void TrimDialog::show_bounds() {
     widgets_.start_field->clear();
     widgets_.end_field->clear();
     widgets_.position_label->clear();
-    widgets_.range_label->clear();
+    widgets_.length_label->clear();
     return;
   }
   const TrimAxis& axis = editor_.axis();
@@ -319,7 +317,7 @@ void TrimDialog::show_bounds() {
   widgets_.start_field->setText(qt_text(trim_field_text(axis, TrimBound::start, editor_.start())));
   widgets_.end_field->setText(qt_text(trim_field_text(axis, TrimBound::end, editor_.end())));
   widgets_.position_label->setText(shown_place_ ? qt_text(trim_position_text(axis, *shown_place_, tr)) : QString());
-  widgets_.range_label->setText(qt_text(trim_range_text(axis, editor_.start(), editor_.end(), tr)));
+  widgets_.length_label->setText(qt_text(trim_length_text(axis, editor_.start(), editor_.end(), tr)));
 }
 
 void TrimDialog::move_bound(TrimBound which, double place) {

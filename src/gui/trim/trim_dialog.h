@@ -50,7 +50,7 @@ struct TrimDialogWidgets {
   QPointer<QLabel> end_caption;
   QPointer<QLineEdit> end_field;
   QPointer<QPushButton> set_end_button;
-  QPointer<QLabel> range_label;
+  QPointer<QLabel> length_label;
   QPointer<QPushButton> apply_button;
   QPointer<QPushButton> apply_all_button;
   QPointer<QPushButton> clear_button;

@@ -125,13 +125,13 @@ TEST(TrimRangeEditor, FieldTextsAndWhatTheyAccept) {
 TEST(TrimRangeEditor, PositionAndRangeTextsInBothLanguages) {
   const TrimAxis video = video_axis(300.0, 30.0);
   EXPECT_EQ(trim_position_text(video, 241.5, EN), "0:04:01.500 / 0:05:00.000");
-  EXPECT_EQ(trim_range_text(video, 240.0, 243.0, EN), "Range: 0:04:00.000 – 0:04:03.000 (0:00:03.000)");
-  EXPECT_EQ(trim_range_text(video, 240.0, 243.0, JA), "範囲: 0:04:00.000 – 0:04:03.000（0:00:03.000）");
+  EXPECT_EQ(trim_length_text(video, 240.0, 243.0, EN), "Length: 0:00:03.000");
+  EXPECT_EQ(trim_length_text(video, 240.0, 243.0, JA), "長さ: 0:00:03.000");
   const TrimAxis images = images_axis(12);
   EXPECT_EQ(trim_position_text(images, 4.0, EN), "Image 5 / 12");
   EXPECT_EQ(trim_position_text(images, 4.0, JA), "画像 5 / 12");
-  EXPECT_EQ(trim_range_text(images, 2.0, 10.0, EN), "Range: images 3–10 (8)");
-  EXPECT_EQ(trim_range_text(images, 2.0, 10.0, JA), "範囲: 画像 3–10（8枚）");
+  EXPECT_EQ(trim_length_text(images, 2.0, 10.0, EN), "Images: 8");
+  EXPECT_EQ(trim_length_text(images, 2.0, 10.0, JA), "画像: 8枚");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ class TrimDialogTest : public QObject {
 
     d.type(d.w().start_field, "1");
     d.type(d.w().end_field, "0:00:02.5");
-    QCOMPARE(d.w().range_label->text(), QString("Range: 0:00:01.000 – 0:00:02.500 (0:00:01.500)"));
+    QCOMPARE(d.w().length_label->text(), QString("Length: 0:00:01.500"));
     // Nothing is stored before Apply.
     QVERIFY(t->input_list().input_ranges().empty());
     d.click(d.w().apply_button);
@@ -198,7 +198,7 @@ class TrimDialogTest : public QObject {
     seq.type(seq.w().end_field, "10");
     QVERIFY(seq.settled());
     QCOMPARE(seq.shown_frame(), 10);
-    QCOMPARE(seq.w().range_label->text(), QString("Range: images 3–10 (8)"));
+    QCOMPARE(seq.w().length_label->text(), QString("Images: 8"));
     seq.click(seq.w().apply_button);
     QCOMPARE(s->input_list().input_ranges().at(_manual_crop_key_for_images(images)), (InputRange{2.0, 10.0}));
     QCOMPARE(main_rows(s).front(), QString("f1.png [trim]"));
@@ -235,7 +235,7 @@ class TrimDialogTest : public QObject {
     }
     d.click(d.w().set_end_button);  // frame 27 is the last kept: the end lies at frame 28
     QCOMPARE(d.w().end_field->text(), QString("0:00:01.400"));
-    QCOMPARE(d.w().range_label->text(), QString("Range: 0:00:01.250 – 0:00:01.400 (0:00:00.150)"));
+    QCOMPARE(d.w().length_label->text(), QString("Length: 0:00:00.150"));
 
     // Dragging the end handle to the far right opens the range to the input's end.
     TrimTimeline* timeline = d.w().timeline;
