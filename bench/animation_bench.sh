@@ -92,14 +92,6 @@ frames_of() {  # video folder
   ffmpeg -loglevel error -y -i "$1" -start_number 0 "$2/%06d.png"
 }
 
-# The positions our writer keeps for `target` of `count` frames.
-selected_frames() {  # count target
-  python3 -c "
-n, t = $1, $2
-idx = list(range(n)) if n <= 1 or t >= n else [0] if t <= 1 else [round(i * (n - 1) / (t - 1)) for i in range(t)]
-print(' '.join(map(str, idx)))"
-}
-
 # SSIM and PSNR (RGB, averaged over frames) of an animation against numbered PNGs of the same size.
 quality_of() {  # animation reference_folder
   ffmpeg -hide_banner -nostats -i "$1" -framerate 1 -start_number 0 -i "$2/%06d.png" -lavfi \
@@ -112,11 +104,26 @@ quality_of() {  # animation reference_folder
 
 # Writes the source frames a fit of `count` frames out of `frames` keeps, as
 # numbered PNGs from 000000: what a user of the peers would have ffmpeg write.
+# ffmpeg's expressions cannot list hundreds of frame numbers, so the select
+# inverts the spread: frame n is kept when the kept position nearest to it
+# maps back onto n. Python checks first that this picks exactly the frames
+# our writer keeps (it rounds halves to even, ffmpeg's floor(x + 0.5) does not).
 kept_frames_of() {  # video frames count folder
-  local expr
-  expr=$(selected_frames "$2" "$3" | tr ' ' '\n' | awk '{printf "%seq(n\\,%d)", (NR > 1 ? "+" : ""), $1}')
+  local n=$2 t=$3 expr
+  if (( t >= n )); then
+    expr=1
+  else
+    expr="eq(n\\,floor(floor(n*($t-1)/($n-1)+0.5)*($n-1)/($t-1)+0.5))"
+    python3 -c "
+import math
+n, t = $n, $t
+want = [round(i * (n - 1) / (t - 1)) for i in range(t)]
+got = [k for k in range(n) if k == math.floor(math.floor(k * (t - 1) / (n - 1) + 0.5) * (n - 1) / (t - 1) + 0.5)]
+assert got == want, f'the select expression would not keep the writer\'s frames for {t} of {n}'"
+  fi
   mkdir -p "$4"
   ffmpeg -loglevel error -y -i "$1" -vf "select='$expr'" -fps_mode passthrough -start_number 0 "$4/%06d.png"
+  (( $(find "$4" -name '*.png' | wc -l) == (t < n ? t : n) )) || { echo "ffmpeg kept the wrong number of frames" >&2; return 1; }
 }
 
 # Runs one build on one GIF case; sets the globals of that run: t m c (wall s,
@@ -145,7 +152,7 @@ run_peer() {  # label video frames count width height fps
     kept_frames_of "$video" "$frames" "$count" "$WORK/run/frames"
     "$GIFSKI" --quiet --no-sort --fps "$fps" -W "$width" -H "$height" -o "$WORK/run/gifski.gif" "$WORK/run/frames"/*.png
   }
-  export -f peer_run kept_frames_of selected_frames
+  export -f peer_run kept_frames_of
   export video=$2 frames=$3 count=$4 width=$5 height=$6 fps=$7 GIFSKI WORK
   read -r t_ski m_ski c_ski < <(measure bash -c peer_run)
   cp "$WORK/run/gifski.gif" "$WORK/results/$1-gifski.gif"

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 #include <variant>
 
@@ -9,6 +10,7 @@
 #include "core/encoding/gif_animation.h"
 #include "core/encoding/webp_animation.h"
 #include "core/imaging/image_read_error.h"
+#include "core/platform/file_bytes.h"
 #include "core/platform/ordered_work.h"
 #include "core/platform/paths.h"
 
@@ -40,10 +42,27 @@ struct LoadedFrames {
   bool stopped = false;
 };
 
-// Decodes every frame file once, on the workers, to learn which ones load:
-// the writers may only count on those, and the user hears about the others
-// before any encoding starts. The pixels are not kept; the writers decode
-// again what they need, so memory does not grow with the frame count.
+// The frame's size when the file holds exactly what this run wrote into it
+// (it then decodes as it did before it was written); nothing otherwise.
+std::optional<cv::Size> size_if_unchanged(const fs::path& path, const std::string& path_key,
+                                          const WrittenFrames* written_frames) {
+  if (!written_frames) return std::nullopt;
+  const auto written = written_frames->find(path_key);
+  if (written == written_frames->end()) return std::nullopt;
+  std::error_code ec;
+  if (fs::file_size(path, ec) != written->second.size_bytes || ec) return std::nullopt;
+  const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
+  if (!bytes || bytes->size() != written->second.size_bytes ||
+      digest_of_frame_bytes(*bytes) != written->second.digest)
+    return std::nullopt;
+  return cv::Size(written->second.width, written->second.height);
+}
+
+// Learns, on the workers, which frame files load: the writers may only
+// count on those, and the user hears about the others before any encoding
+// starts. A file this run wrote and nobody changed since is known to load;
+// any other is decoded. The pixels are not kept; the writers decode again
+// what they need, so memory does not grow with the frame count.
 LoadedFrames load_frames(const AnimationJob& job) {
   const std::vector<std::string>& paths = job.frame_paths;
   struct Loaded {
@@ -60,6 +79,10 @@ LoadedFrames load_frames(const AnimationJob& job) {
         std::error_code ec;
         const auto size = fs::file_size(path, ec);
         if (!ec) result.size_bytes = static_cast<std::int64_t>(size);
+        if (const std::optional<cv::Size> unchanged = size_if_unchanged(path, paths[i], job.written_frames)) {
+          result.frame = *unchanged;
+          return result;
+        }
         try {
           result.frame = load_animation_frame(path).size();
         } catch (const std::exception& e) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/encoding/animation_fitting.h"
+#include "core/records/written_frame.h"
 
 namespace vistrel {
 
@@ -23,6 +24,9 @@ struct AnimationJob {
   Reporter& reporter;
   ThreadPool& pool;
   const std::atomic<bool>& stop;
+  // The frame files as this run wrote them: one that still holds those
+  // bytes is known to load without decoding it. None: every file is decoded.
+  const WrittenFrames* written_frames = nullptr;
 };
 
 struct AnimationResult {

@@ -3,24 +3,13 @@
 #include <stdexcept>
 
 namespace vistrel {
-namespace {
-
-bool same_table(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue) return false;
-  return true;
-}
-
-}  // namespace
-
 void GifFrameCache::store(const Key& key, std::size_t index, std::shared_ptr<const EncodedGifFrame> frame) {
   std::lock_guard lock(mutex_);
   Entry& entry = entries_[key];
   entry.last_use = ++uses_;
   if (index == 0) entry.global_table = frame->palette;
   else if (entry.global_table.empty()) throw std::logic_error("frame 0 must be stored first");
-  const bool global = index == 0 || same_table(frame->palette, entry.global_table);
+  const bool global = index == 0 || frame->palette == entry.global_table;
   entry.known[index] = {static_cast<std::uint32_t>(frame->data.size()),
                         static_cast<std::uint16_t>(frame->palette.size()), global};
   last_record_bytes_[index] = static_cast<std::uint32_t>(

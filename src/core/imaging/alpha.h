@@ -25,6 +25,7 @@ struct Rgb {
   std::uint8_t red = 255;
   std::uint8_t green = 255;
   std::uint8_t blue = 255;
+  bool operator==(const Rgb&) const = default;
 };
 inline constexpr Rgb WHITE{255, 255, 255};
 

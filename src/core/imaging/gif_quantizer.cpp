@@ -36,10 +36,13 @@ constexpr std::size_t SAMPLED_PALETTE_MIN_COLOURS = std::size_t{1} << 16;
 // a palette at 4 takes about twice as long for an SSIM 0.002 higher).
 constexpr int SAMPLED_PALETTE_SPEED = 7;
 
-// Half-strength error diffusion: full strength scatters noise over smooth
-// areas that costs LZW bytes and fidelity alike, while half still breaks up
-// banding in gradients.
-constexpr float DITHERING_LEVEL = 0.5f;
+// Those frames are drawn with half-strength error diffusion: on photographs
+// and noise full strength scatters error that costs LZW bytes and likeness
+// alike. Frames of fewer colours keep the quantiser's full strength, which
+// their gradients need: at half strength they come out smaller, the fitting
+// then keeps a larger scale at fewer colours, and the kept file looks worse.
+constexpr float SAMPLED_DITHERING_LEVEL = 0.5f;
+constexpr float FULL_DITHERING_LEVEL = 1.0f;
 
 bool has_many_colours(const cv::Mat& rgba) {
   thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
@@ -111,12 +114,12 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
     const LiqImage sample_image = liq_image_of(attr.get(), sample);
     const LiqResult result = palette_for(attr.get(), sample_image.get());
     frame.palette = colours_of(result.get());
-    frame.indices = remap_to_palette(rgba, frame.palette, DITHERING_LEVEL);
+    frame.indices = remap_to_palette(rgba, frame.palette, SAMPLED_DITHERING_LEVEL);
     return frame;
   }
   const LiqImage image = liq_image_of(attr.get(), rgba);
   const LiqResult result = palette_for(attr.get(), image.get());
-  liq_set_dithering_level(result.get(), DITHERING_LEVEL);
+  liq_set_dithering_level(result.get(), FULL_DITHERING_LEVEL);
   frame.indices.resize(rgba.total());
   if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(), frame.indices.size()) != LIQ_OK)
     throw QuantizeError("remapping failed");

@@ -23,13 +23,6 @@ ColourMap make_map(const std::vector<Rgb>& palette) {
   return map;
 }
 
-bool same_palette(const std::vector<Rgb>& a, const std::vector<Rgb>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (a[i].red != b[i].red || a[i].green != b[i].green || a[i].blue != b[i].blue) return false;
-  return true;
-}
-
 }  // namespace
 
 int gif_delay_centiseconds(int duration_ms) {
@@ -91,7 +84,7 @@ void GifAnimationWriter::add(PaletteFrame& frame, int delay_cs) {
       static_cast<GifByteType>(frame.transparent_index.value_or(0))};
   check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, sizeof control, control), "frame control");
   ColourMap local;
-  if (!first && !same_palette(frame.palette, global_palette_)) local = make_map(frame.palette);
+  if (!first && frame.palette != global_palette_) local = make_map(frame.palette);
   check(EGifPutImageDesc(gif, 0, 0, canvas_.width, canvas_.height, false, local.get()), "image descriptor");
   check(EGifPutLine(gif, frame.indices.data(), static_cast<int>(frame.indices.size())), "image data");
 }
@@ -224,7 +217,7 @@ void GifFileAssembler::add(const EncodedGifFrame& frame, int delay_cs) {
   put({0x21, 0xF9, 4, static_cast<std::uint8_t>((DISPOSE_BACKGROUND << 2) | (frame.transparent_index ? 1 : 0)),
        static_cast<std::uint8_t>(delay & 0xff), static_cast<std::uint8_t>(delay >> 8),
        static_cast<std::uint8_t>(frame.transparent_index.value_or(0)), 0});
-  const bool local = !first && !same_palette(frame.palette, global_palette_);
+  const bool local = !first && frame.palette != global_palette_;
   put({0x2C});
   put_word(0);
   put_word(0);

@@ -116,7 +116,8 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
                    .gif_alpha_threshold = settings.gif_alpha_threshold},
       .reporter = context.reporter,
       .pool = context.workers(),
-      .stop = context.stop_requested};
+      .stop = context.stop_requested,
+      .written_frames = &record.written_frames};
   merge_animation_result(record, generate_animation(job));
 }
 

@@ -247,6 +247,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
 
   ExtractionFacts inputs = metadata_inputs(source, output.is_animation);
   inputs.paths = writer.written_paths();
+  inputs.written_frames = writer.written_frames();
   inputs.frame_interval = step;
   inputs.extracted = static_cast<int>(inputs.paths.size());
   inputs.estimated = estimated;

@@ -1,6 +1,7 @@
 #include "core/pipeline/frame_files.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/still_encoding.h"
@@ -52,7 +53,16 @@ void OrderedFrameWriter::submit(cv::Mat frame, long long source_index) {
   const ProcessingSettings& settings = context_.settings;
   const bool animation = is_animation_output_;
   pending_.push_back({pool_.submit([codec, frame = std::move(frame), &settings, animation] {
-                        return imencode_with_settings(codec, frame, settings, animation);
+                        Encoded encoded;
+                        std::tie(encoded.ok, encoded.bytes) = imencode_with_settings(codec, frame, settings, animation);
+                        // The driver recognises these files later by their bytes
+                        // instead of decoding every one of them again.
+                        if (animation && encoded.ok)
+                          encoded.written = {.size_bytes = encoded.bytes.size(),
+                                             .digest = digest_of_frame_bytes(encoded.bytes),
+                                             .width = frame.cols,
+                                             .height = frame.rows};
+                        return encoded;
                       }),
                       source_index});
 }
@@ -73,14 +83,15 @@ void OrderedFrameWriter::write_next() {
     return;
   }
   if (write_failed_) return;
-  if (!encoded.first) {
+  if (!encoded.ok) {
     report_failure_({name, next.source_index, nullptr});
     return;
   }
   const fs::path path = naming_.folder / path_from_text(name);
   try {
-    write_file_bytes(path, encoded.second);
+    write_file_bytes(path, encoded.bytes);
     written_.push_back(path_text(path));
+    if (is_animation_output_) written_frames_[written_.back()] = encoded.written;
   } catch (const std::exception& e) {
     log_write_error(context_.reporter, name, e);
     write_failed_ = true;

@@ -16,6 +16,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/platform/thread_pool.h"
+#include "core/records/written_frame.h"
 
 namespace vistrel {
 
@@ -65,12 +66,18 @@ class OrderedFrameWriter {
   void finish();
 
   const std::vector<std::string>& written_paths() const { return written_; }
+  // For animation output, what each written file holds.
+  const WrittenFrames& written_frames() const { return written_frames_; }
   // True once a file could not be written: the input did not get all its
   // frames and must end as failed.
   bool write_failed() const { return write_failed_; }
 
  private:
-  using Encoded = std::pair<bool, std::vector<unsigned char>>;
+  struct Encoded {
+    bool ok = false;
+    std::vector<unsigned char> bytes;
+    WrittenFrame written;  // animation output only
+  };
   struct Pending {
     std::future<Encoded> encoded;
     long long source_index;
@@ -85,6 +92,7 @@ class OrderedFrameWriter {
   FrameEncodingFailureReport report_failure_;
   std::deque<Pending> pending_;
   std::vector<std::string> written_;
+  WrittenFrames written_frames_;
   bool write_failed_ = false;
 };
 

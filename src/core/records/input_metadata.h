@@ -9,6 +9,7 @@
 
 #include "core/records/input_range.h"
 #include "core/records/site_limits.h"
+#include "core/records/written_frame.h"
 
 namespace vistrel {
 
@@ -49,6 +50,8 @@ struct AnimationStep {
 // counts and rate they came from.
 struct ExtractionFacts {
   std::vector<std::string> paths;
+  // The intermediate frames of an animation as this run wrote them.
+  WrittenFrames written_frames;
   std::optional<double> source_fps;
   std::optional<long long> total_frames;
   std::optional<long long> frame_interval;

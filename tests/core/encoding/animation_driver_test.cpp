@@ -4,6 +4,7 @@
 
 #include "animation_fixture.h"
 #include "core/imaging/animated_image_reader.h"
+#include "core/platform/file_bytes.h"
 
 namespace vistrel {
 namespace {
@@ -56,6 +57,33 @@ TEST_F(AnimationDriver, UnreadableFramesAreLoggedAndLeftOut) {
   EXPECT_EQ(progress[1].key, "off");
   EXPECT_EQ(progress[1].value, 10.0);
   EXPECT_EQ(progress[1].maximum, 10.0);
+}
+
+// A file that still holds what the run wrote is taken as written, without
+// decoding it (the recorded size below is not the file's, and the canvas
+// follows the record); a file changed since, as a user may do during the
+// pause, is decoded and, unreadable now, left out.
+TEST_F(AnimationDriver, FramesStillAsTheRunWroteThemAreTakenAsWrittenAndChangedOnesAreDecoded) {
+  write_frames(4);
+  WrittenFrames written;
+  for (const std::string& frame : paths) {
+    const std::vector<unsigned char> bytes = *read_file_bytes(frame);
+    written[frame] = {.size_bytes = bytes.size(), .digest = digest_of_frame_bytes(bytes), .width = 64, .height = 48};
+  }
+  written[paths[0]].width = 32;
+  written[paths[0]].height = 24;
+  testing::write_file(paths[2], "not an image any more");
+  AnimationJob generation = job("gif", "clip");
+  generation.written_frames = &written;
+
+  const AnimationResult result = generate_animation(generation);
+
+  ASSERT_TRUE(result.path);
+  const auto animation = open_animated_image(*result.path);
+  EXPECT_EQ(animation->frame_count(), 3);
+  EXPECT_EQ(animation->canvas_size(), cv::Size(32, 24));
+  const std::vector<std::string> keys = reporter.log_keys();
+  EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.frame_load_error"), 1);
 }
 
 TEST_F(AnimationDriver, ACustomRateIsAnnouncedAndUsed) {

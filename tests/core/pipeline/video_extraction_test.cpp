@@ -5,6 +5,8 @@
 #include <csignal>
 
 #include "core/pipeline/frame_extraction.h"
+#include "core/platform/file_bytes.h"
+#include "core/platform/paths.h"
 #include "pipeline_fixture.h"
 
 namespace vistrel {
@@ -87,6 +89,15 @@ TEST_F(VideoExtraction, SiteLimitSetsTheStepAndIgnoresTheInterval) {
   EXPECT_EQ(record->explicit_frame_limit, 350);
   EXPECT_TRUE(record->site_optimize_mode);
   EXPECT_EQ(file_names(record->paths).front(), "frame_000000.png");  // intermediates of an animation
+  // Each intermediate is recorded as written, so that the animation need not decode it again to know it loads.
+  ASSERT_EQ(record->written_frames.size(), record->paths.size());
+  for (const std::string& frame : {record->paths.front(), record->paths.back()}) {
+    const WrittenFrame& written = record->written_frames.at(frame);
+    const std::vector<unsigned char> bytes = *read_file_bytes(path_from_text(frame));
+    EXPECT_EQ(written.size_bytes, bytes.size());
+    EXPECT_EQ(written.digest, digest_of_frame_bytes(bytes));
+    EXPECT_EQ(cv::Size(written.width, written.height), cv::imread(frame).size());
+  }
   EXPECT_TRUE(reporter.logged("log.limit_summary"));
   EXPECT_FALSE(reporter.logged("log.invalid_interval_input"));
 }
