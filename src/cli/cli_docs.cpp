@@ -47,6 +47,7 @@ std::string man_page() {
     page += head + "\n" + roff(doc.help) + "\n";
     if (doc.long_name == "--site") page += "One of: " + roff(joined(doc.values, ", ")) + ".\n";
   }
+  page += ".SH RANGE\n" + roff(CLI_RANGE) + "\n";
   page += ".SH EXIT STATUS\n" + roff(CLI_EXIT_STATUS) + "\n";
   page += ".SH FILES\n.TP\n.I $XDG_CONFIG_HOME/vistrel/settings.ini\n"
           "The settings of the desktop application; vistrel\\-cli reads the interface language from it "
@@ -56,6 +57,7 @@ std::string man_page() {
           "vistrel\\-cli \\-i 1 \\-\\-unit time \\-f png a.mp4 b.mkv\n"
           "vistrel\\-cli \\-f gif \\-m site \\-\\-site x_twitter clip.mp4\n"
           "vistrel\\-cli \\-\\-images \\-f webp frames/\n"
+          "vistrel\\-cli \\-\\-start 4:00 \\-\\-duration 3 \\-f gif \\-m site \\-\\-site x_twitter talk.mp4\n"
           ".fi\n";
   page += ".SH SEE ALSO\n.BR vistrel (1)\n";
   return page;

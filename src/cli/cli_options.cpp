@@ -9,6 +9,7 @@
 #include "core/sites/site_presets.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
+#include "core/text/time_text.h"
 
 namespace vistrel::cli {
 namespace {
@@ -38,6 +39,61 @@ std::optional<CropInfo> parse_crop(const std::string& value) {
 
 using Result = std::optional<std::string>;
 
+// A time, or with --images an image number (or count) from 1.
+std::optional<double> range_value(const std::string& text, bool images) {
+  if (!images) return parse_time_text(text);
+  const auto number = parse_whole_number(text);
+  if (!number || *number < 1 || *number > 100'000'000) return std::nullopt;
+  return static_cast<double>(*number);
+}
+
+std::string shown(double value, bool images) {
+  return images ? std::to_string(static_cast<long long>(value)) : format_time_text(value);
+}
+
+// The range every input gets, or the usage error.
+std::optional<InputRange> resolve_range(const CliOptions::RangeTexts& texts, bool images, std::string& error) {
+  const char* expected = images ? "expects an image number from 1" : "expects seconds or h:mm:ss.mmm";
+  std::optional<double> start, end, duration;
+  const std::pair<const std::optional<std::string>*, std::optional<double>*> values[] = {
+      {&texts.start, &start}, {&texts.end, &end}, {&texts.duration, &duration}};
+  const char* names[] = {"--start", "--end", "--duration"};
+  for (int i = 0; i < 3; ++i) {
+    if (!*values[i].first) continue;
+    *values[i].second = range_value(**values[i].first, images);
+    if (!*values[i].second) {
+      error = std::string(names[i]) + " " + expected;
+      return std::nullopt;
+    }
+  }
+  if (end && duration) {
+    error = "--end and --duration cannot be used together";
+    return std::nullopt;
+  }
+  // Image numbers from 1, the last one kept; on the range's axis image n stands at n - 1.
+  InputRange range;
+  const double first = start.value_or(images ? 1.0 : 0.0);
+  range.start = images ? first - 1 : first;
+  if (duration) {
+    if (*duration <= 0) {
+      error = "--duration expects a time above 0";
+      return std::nullopt;
+    }
+    range.end = *range.start + *duration;
+  } else if (end) {
+    if (images ? *end < first : *end <= first) {
+      error = images ? "--end (image " + shown(*end, true) + ") must not be before --start (image " +
+                           shown(first, true) + ")"
+                     : "--end (" + shown(*end, false) + ") must be after " +
+                           (texts.start ? "--start (" + shown(first, false) + ")" : std::string("the start"));
+      return std::nullopt;
+    }
+    range.end = *end;
+  }
+  if (!range.limits()) return std::nullopt;
+  return range;
+}
+
 const std::vector<OwnOption>& own_options() {
   static const std::vector<OwnOption> options = {
       {{"--output", "-o", "DIR", "base output folder (default ./output)", {}},
@@ -52,6 +108,12 @@ const std::vector<OwnOption>& own_options() {
          if (!o.crop) return "expects four fractions T,B,L,R from 0 to below 1, each pair summing below 1";
          return std::nullopt;
        }},
+      {{"--start", "", "TIME", "take every input from TIME on: seconds or h:mm:ss.mmm (with --images, from this image number)", {}},
+       [](CliOptions& o, OptionSettings&, const std::string& v) -> Result { return o.range_texts.start = v, std::nullopt; }},
+      {{"--end", "", "TIME", "take every input up to TIME, a frame at TIME left out (with --images, up to this image number)", {}},
+       [](CliOptions& o, OptionSettings&, const std::string& v) -> Result { return o.range_texts.end = v, std::nullopt; }},
+      {{"--duration", "", "TIME", "take TIME from the start, instead of --end (with --images, this many images)", {}},
+       [](CliOptions& o, OptionSettings&, const std::string& v) -> Result { return o.range_texts.duration = v, std::nullopt; }},
       {{"--fps", "", "auto|N", "frame rate of a GIF or WebP (1-50, default auto)", {}},
        [](CliOptions&, OptionSettings& s, const std::string& v) -> Result {
          if (iequals(trim(v), "auto")) {
@@ -169,6 +231,7 @@ std::string usage_text() {
       text += wrapped(keys, 80 - help_column, std::string(help_column, ' '));
     }
   }
+  text += "\n" + wrapped("Range: " + std::string(CLI_RANGE), 80, "");
   text += "\n" + wrapped("Exit status: " + std::string(CLI_EXIT_STATUS), 80, "");
   return text;
 }
@@ -223,6 +286,9 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   }
   if (options.show_help || options.show_version || options.check_update) return {options, {}};
   if (inputs.empty()) return {std::nullopt, "missing input operand"};
+  std::string range_error;
+  options.range = resolve_range(options.range_texts, options.settings.input_mode == InputMode::images, range_error);
+  if (!range_error.empty()) return {std::nullopt, range_error};
 
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);
   resolved.output_folder = std::move(options.settings.output_folder);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/records/crop_info.h"
+#include "core/records/input_range.h"
 #include "core/records/processing_settings.h"
 #include "core/text/language.h"
 
@@ -14,6 +15,13 @@ namespace vistrel::cli {
 struct CliOptions {
   ProcessingSettings settings;  // inputs as named, output folder and every option of the run, resolved
   std::optional<CropInfo> crop;  // --crop, assigned once the inputs are resolved
+  std::optional<InputRange> range;  // --start, --end, --duration, likewise
+  // Those three as typed: what they mean depends on --images, which may follow them.
+  struct RangeTexts {
+    std::optional<std::string> start;
+    std::optional<std::string> end;
+    std::optional<std::string> duration;
+  } range_texts;
   std::optional<Language> language;
   bool json = false;
   bool quiet = false;
@@ -51,6 +59,12 @@ inline constexpr const char* CLI_SUMMARY =
 inline constexpr const char* CLI_DESCRIPTION =
     "Each input gets a fresh folder of its own in the output folder. A folder as INPUT stands for "
     "the videos and animations directly inside it, or for its images with --images.";
+inline constexpr const char* CLI_RANGE =
+    "TIME is seconds (12.5) or h:mm:ss.mmm (0:04:00.000; m:ss also). Every input keeps the frames whose "
+    "presentation time is at or after --start and before --end; a start far into a video is reached by seeking "
+    "to the keyframe before it, not by decoding from the beginning. With --images the values are image numbers "
+    "from 1 in natural order, the --end image included. A range that holds no frame of any input is a usage "
+    "error; an input it misses among others fails alone, with the reason in the log.";
 inline constexpr const char* CLI_EXIT_STATUS =
     "0 every input succeeded, 1 an input failed or the output could not be written, 2 usage error, "
     "130 stopped by Ctrl+C, 143 stopped by SIGTERM. "

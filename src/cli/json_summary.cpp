@@ -1,5 +1,7 @@
 #include "cli/json_summary.h"
 
+#include <cmath>
+
 #include "core/platform/app_identity.h"
 #include "core/platform/paths.h"
 
@@ -9,6 +11,23 @@ namespace {
 template <class T>
 nlohmann::json optional_json(const std::optional<T>& value) {
   return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
+
+// Frame times to the microsecond: a time scaled from a container's time
+// base carries noise in its last digits (2.4000000000000004).
+nlohmann::json seconds_json(const std::optional<double>& seconds) {
+  return seconds ? nlohmann::json(std::round(*seconds * 1e6) / 1e6) : nlohmann::json(nullptr);
+}
+
+// Present only for an input given a range, so that a run without one
+// summarises exactly as before ranges existed.
+nlohmann::json range_json(const RangeUsed& range) {
+  if (range.image_sequence)
+    return {{"first_image", std::llround(range.start) + 1}, {"last_image", std::llround(range.end)}};
+  return {{"start_seconds", range.start},
+          {"end_seconds", range.end},
+          {"first_frame_seconds", seconds_json(range.first_frame)},
+          {"last_frame_seconds", seconds_json(range.last_frame)}};
 }
 
 }  // namespace
@@ -95,6 +114,7 @@ nlohmann::json run_summary_json(const RunSummary& summary) {
     if (outcome.metadata) {
       const InputMetadata& r = *outcome.metadata;
       item["frames_read"] = optional_json(r.frames_read);
+      if (r.range) item["range"] = range_json(*r.range);
       if (r.animation_path && r.animation_size_bytes)
         item["animation"] = {{"path", *r.animation_path}, {"size_bytes", *r.animation_size_bytes},
                              {"size_mb", optional_json(r.animation_size_mb)}};

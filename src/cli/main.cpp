@@ -139,6 +139,10 @@ int run(int argc, char** argv) {
     std::fprintf(stderr, "vistrel-cli: no input to process\n");
     return 2;
   }
+  if (const auto outside = cli::range_outside_inputs(options)) {
+    std::fprintf(stderr, "vistrel-cli: %s\nTry 'vistrel-cli --help' for more information.\n", outside->c_str());
+    return 2;
+  }
 
   RunContext context(settings, reporter, g_stop_requested);
   const RunSummary summary = process_all_videos(context);

@@ -29,6 +29,7 @@ class TestedApp {
   gui::SiteControls& site_controls() { return *app_.site_controls_; }
   gui::OutputResultPane& output_result_pane() { return *app_.output_result_; }
   gui::ManualCropControls& manual_crop() { return *app_.manual_crop_; }
+  gui::TrimControls& trim() { return *app_.trim_; }
 
   bool save_app_settings() const { return app_.save_app_settings(); }
   void on_closing() { app_.on_closing(); }

@@ -6,6 +6,7 @@
 #include "core/analysis/letterbox_detectors.h"
 #include "core/dispatch/reporter.h"
 #include "core/imaging/alpha.h"
+#include "core/pipeline/range_messages.h"
 #include "core/platform/paths.h"
 #include "core/text/format.h"
 
@@ -25,13 +26,14 @@ void log_frame_error(Reporter& reporter, long long index, const std::exception& 
 
 }  // namespace
 
-double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_count, Reporter& reporter,
+double calculate_gif_webp_fps(const AnimatedImageReader& animation, FrameSpan frames, Reporter& reporter,
                               double default_fps) {
   try {
     double total_ms = 0;
     int valid = 0;
-    for (int i = 0; i < frame_count && i < animation.frame_count(); ++i) {
-      const auto duration = animation.frame_duration_ms(i);
+    const long long end = std::min<long long>(frames.first + frames.count, animation.frame_count());
+    for (long long i = frames.first; i < end; ++i) {
+      const auto duration = animation.frame_duration_ms(static_cast<int>(i));
       if (duration && *duration > 0) {
         total_ms += *duration;
         ++valid;
@@ -40,7 +42,7 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_co
       }
     }
     if (total_ms > 0 && valid > 0) {
-      const double fps = frame_count * 1000.0 / total_ms;
+      const double fps = static_cast<double>(frames.count) * 1000.0 / total_ms;
       if (fps >= 1.0 && fps <= 120.0) return fps;
       reporter.log_message("log.gif_fps_out_of_range",
                            "警告: 計算されたFPS ({fps:.2f}) が範囲外のため、デフォルト値 {default_fps}fps を使用します",
@@ -57,8 +59,8 @@ double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_co
   return default_fps;
 }
 
-AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::filesystem::path path)
-    : IndexedFrameSource(reporter, animation_rules()), path_(std::move(path)) {}
+AnimatedImageSource::AnimatedImageSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range)
+    : IndexedFrameSource(reporter, animation_rules(), std::move(range)), path_(std::move(path)) {}
 
 AnimatedImageReader& AnimatedImageSource::reader() {
   if (!reader_) reader_ = open_animated_image(path_);
@@ -71,7 +73,17 @@ bool AnimatedImageSource::open() {
     reporter_.log_message("log.gif_not_animated", "警告: このファイルはアニメーションではありません。静止画として1枚のみ出力します。");
   const int count = animation.is_animated() ? animation.frame_count() : 1;
   frame_count_ = count;
-  fps_ = calculate_gif_webp_fps(animation, count, reporter_);
+  FrameSpan frames{0, count};
+  if (const auto& range = asked_range()) {
+    std::vector<std::optional<int>> durations;
+    for (int i = 0; i < count; ++i) durations.push_back(animation.frame_duration_ms(i));
+    AnimationTimeLine line = animation_time_line(durations);
+    frames = frames_inside(line.starts, *range);
+    if (!announce_media_range(reporter_, *range, line.length_seconds, frames.count)) return false;
+    frame_starts_ = std::move(line.starts);
+    set_span(frames, line.length_seconds);
+  }
+  fps_ = calculate_gif_webp_fps(animation, frames, reporter_);
   return true;
 }
 
@@ -81,7 +93,7 @@ void AnimatedImageSource::announce_sampling(const SamplingPlan& plan) {
   reporter_.log_message(
       "log.gif_settings_summary",
       "GIF/WebP処理設定: 総フレーム数 {frames} / 実FPS {fps} / 抽出間隔 {interval}フレーム / 出力 {estimated}枚",
-      {{"frames", frame_count_}, {"fps", fixed_real_text(fps_, 2) + "fps"}, {"interval", plan.step},
+      {{"frames", frame_count()}, {"fps", fixed_real_text(fps_, 2) + "fps"}, {"interval", plan.step},
        {"estimated", plan.estimated}});
 }
 
@@ -97,16 +109,18 @@ void AnimatedImageSource::report_encoding_failure(const FrameEncodingFailure& fa
     reporter_.log_message("log.frame_encode_failed", "警告: フレームのエンコードに失敗 {name}", {{"name", failure.name}});
     return;
   }
-  log_frame_error(reporter_, failure.source_index, *failure.error);
+  log_frame_error(reporter_, input_index(failure.source_index), *failure.error);
 }
 
 void AnimatedImageSource::announce_final_frame() {
   reporter_.log_message("log.gif_final_frame_mode", "最終フレームのみモード (GIF/WebP): 総フレーム数 {count}",
-                        {{"count", frame_count_}});
+                        {{"count", frame_count()}});
 }
 
 std::optional<cv::Mat> AnimatedImageSource::last_frame() {
-  return reader().seek(static_cast<int>(std::max<long long>(0, frame_count_ - 1)));
+  const long long last = std::max<long long>(0, frame_count() - 1);
+  note_reached(last);
+  return reader().seek(static_cast<int>(input_index(last)));
 }
 
 void AnimatedImageSource::report_final_frame_not_saved() {
@@ -124,7 +138,13 @@ bool AnimatedImageSource::report_extraction_error(const std::exception& error) {
   return true;
 }
 
-int AnimatedImageSource::sample_count() { return reader().frame_count(); }
+int AnimatedImageSource::sample_count() {
+  return span() ? static_cast<int>(span()->count) : reader().frame_count();
+}
+
+double AnimatedImageSource::position_of(long long index) const {
+  return frame_starts_.at(static_cast<std::size_t>(index));
+}
 
 cv::Mat AnimatedImageSource::load(long long index) { return reader().seek(static_cast<int>(index)); }
 

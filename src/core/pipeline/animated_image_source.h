@@ -6,27 +6,26 @@
 #include <memory>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/imaging/animated_image_reader.h"
 #include "core/pipeline/indexed_frame_source.h"
 
 namespace vistrel {
 
-inline constexpr double DEFAULT_ANIMATION_INPUT_FPS = 10.0;
-
-// Frames without a usable duration count as 1000 / default_fps ms; the rate
-// must come out between 1 and 120 fps, else the default is used (with a message).
-double calculate_gif_webp_fps(const AnimatedImageReader& animation, int frame_count, Reporter& reporter,
+// The average rate of `frames`: frames without a usable duration count as
+// 1000 / default_fps ms; the rate must come out between 1 and 120 fps, else
+// the default is used (with a message).
+double calculate_gif_webp_fps(const AnimatedImageReader& animation, FrameSpan frames, Reporter& reporter,
                               double default_fps = DEFAULT_ANIMATION_INPUT_FPS);
 
 class AnimatedImageSource : public IndexedFrameSource {
  public:
-  AnimatedImageSource(Reporter& reporter, std::filesystem::path path);
+  // With a range, the frames whose start lies inside it, and their own average rate.
+  AnimatedImageSource(Reporter& reporter, std::filesystem::path path, std::optional<InputRange> range = std::nullopt);
 
   // Throws ImageReadError when the file cannot be read.
   bool open() override;
-  // A still image counts as one frame.
-  long long frame_count() const override { return frame_count_; }
   std::optional<double> fps() const override { return fps_; }
   CropInfo detect_letterbox_bars() override;
 
@@ -40,9 +39,13 @@ class AnimatedImageSource : public IndexedFrameSource {
   bool report_final_frame_error(const std::exception& error) override;
   bool report_extraction_error(const std::exception& error) override;
 
+  // Sampling may come before open(): the file is opened on first use.
   int sample_count() override;
 
  private:
+  // A still image counts as one frame.
+  long long input_frame_count() const override { return frame_count_; }
+  double position_of(long long index) const override;
   cv::Mat load(long long index) override;
   void report_unreadable(long long index, const std::exception& error) override;
   // Opened on first use, by extraction or by sampling.
@@ -51,6 +54,7 @@ class AnimatedImageSource : public IndexedFrameSource {
   std::filesystem::path path_;
   std::unique_ptr<AnimatedImageReader> reader_;
   long long frame_count_ = 0;
+  std::vector<double> frame_starts_;  // seconds; known when there is a range
   double fps_ = DEFAULT_ANIMATION_INPUT_FPS;
 };
 

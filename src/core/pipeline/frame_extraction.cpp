@@ -92,6 +92,7 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
   inputs.estimated = 1;
   InputMetadata record = _build_metadata(std::move(inputs), decision, context.settings);
   record.frames_read = 1;
+  record.range = source.range_used();
   record.write_errors = write_failed;
   return _attach_inline_duplicate_summary(record, params.duplicates);
 }
@@ -141,6 +142,7 @@ class FrameLoop {
       }
       const bool due = position % step_ == 0;
       FrameRead read = source_.reach(position);
+      if (read == FrameRead::past_range) break;
       if (read == FrameRead::not_read && !due) {
         ++position;
         continue;
@@ -254,6 +256,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
   record.reached_limit = reading.reached_limit;
   if (source.rules().reports_frames_read) record.frames_read = reading.frames_read;
   record.write_errors = writer.write_failed();
+  record.range = source.range_used();
   if (record.paths.empty() && source.rules().warns_when_nothing_written)
     reporter.log_message("log.no_frames_extracted", "警告: 処理できたフレームがありません。");
   return record;

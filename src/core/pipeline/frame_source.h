@@ -17,6 +17,7 @@
 #include "core/pipeline/frame_files.h"
 #include "core/pipeline/frame_limit.h"
 #include "core/records/crop_info.h"
+#include "core/records/input_range.h"
 
 namespace vistrel {
 
@@ -32,6 +33,7 @@ enum class FrameRead {
   unreadable,  // this frame cannot be read; the source has said so, and reading goes on after it
   failed,      // the read failed; the next read is taken for the same position
   refused,     // the input cannot be used at all; the source has said why
+  past_range,  // the position lies past the end of the source's range: reading ends
 };
 
 // The sampling the loop decided on, for the source's summary line.
@@ -76,6 +78,9 @@ class FrameSource {
 
   // Opens the input and learns its frame count and rate; false, having said
   // why, when it cannot be used. Errors it throws go to report_extraction_error.
+  // A source given a range narrows itself to it here: from then on its
+  // frames, positions, count and rate are those inside the range, and an
+  // input that holds nothing there cannot be used.
   virtual bool open() = 0;
   virtual long long frame_count() const = 0;
   // None for an input without a time axis: every one of its frames is used.
@@ -119,6 +124,9 @@ class FrameSource {
   // An error that ended the extraction; yes when it was reported here and
   // the extraction gives nothing, no when it must go on to the caller.
   virtual bool report_extraction_error(const std::exception& error) = 0;
+
+  // What was read of the range the source was given; nothing without one.
+  virtual std::optional<RangeUsed> range_used() const { return std::nullopt; }
 
  protected:
   FrameSource(Reporter& reporter, FrameSourceRules rules) : reporter_(reporter), rules_(std::move(rules)) {}

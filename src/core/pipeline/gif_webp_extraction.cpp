@@ -3,6 +3,8 @@
 #include "core/pipeline/animated_image_source.h"
 #include "core/pipeline/frame_extraction.h"
 #include "core/pipeline/run_context.h"
+#include "core/platform/paths.h"
+#include "core/trim/range_assignments.h"
 
 namespace vistrel {
 
@@ -10,7 +12,7 @@ std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, c
                                                           const std::string& video_base_name,
                                                           DuplicateContext* duplicates,
                                                           const std::optional<CropInfo>& crop, bool manual_crop) {
-  AnimatedImageSource source(context.reporter, path);
+  AnimatedImageSource source(context.reporter, path, range_for_media(context.settings.input_ranges, path_text(path)));
   ExtractionParams params;
   params.base_name = video_base_name;
   params.input_name = video_base_name;

@@ -15,7 +15,8 @@ namespace vistrel {
 struct DuplicateContext;
 struct RunContext;
 
-// Writes into the context's `final_output_path`. With `manual_crop` the given
+// Writes into the context's `final_output_path`, taking only the frames of
+// the range set for the file, if any. With `manual_crop` the given
 // crop is the user's and is announced; otherwise letterbox detection runs when
 // the option is on. Nothing when the file cannot be used.
 std::optional<InputMetadata> extract_frames_from_gif_webp(RunContext& context, const std::filesystem::path& path,

@@ -14,6 +14,7 @@
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
 #include "core/text/strings.h"
+#include "core/trim/range_assignments.h"
 
 namespace fs = std::filesystem;
 
@@ -111,11 +112,12 @@ std::string image_sequence_record_key(const std::vector<fs::path>& naturally_sor
 
 std::optional<InputMetadata> _prepare_image_sequence_frames(RunContext& context,
                                                             const std::vector<fs::path>& naturally_sorted_images) {
-  ImageSequenceSource source(context.reporter, naturally_sorted_images);
-  ExtractionParams params;
-  // A crop is assigned to the sequence's paths as the list shows them.
+  // A crop and a range are assigned to the sequence's paths as the list shows them.
   std::vector<std::string> listed;
   for (const auto& image : naturally_sorted_images) listed.push_back(path_text(image));
+  ImageSequenceSource source(context.reporter, naturally_sorted_images,
+                             range_for_images(context.settings.input_ranges, listed));
+  ExtractionParams params;
   params.crop.manual = _get_manual_crop_for_images(context.settings.manual_crop_settings, listed);
   params.crop.detect_letterbox = context.settings.auto_crop_letterbox;
   return extract_frames(context, source, params);

@@ -5,6 +5,7 @@
 #include "core/analysis/letterbox_detectors.h"
 #include "core/dispatch/reporter.h"
 #include "core/imaging/image_file.h"
+#include "core/pipeline/range_messages.h"
 #include "core/platform/paths.h"
 
 namespace vistrel {
@@ -36,8 +37,24 @@ cv::Mat to_bgra(const cv::Mat& image) {
 
 }  // namespace
 
-ImageSequenceSource::ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images)
-    : IndexedFrameSource(reporter, sequence_rules()), images_(std::move(images)) {}
+ImageSequenceSource::ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images,
+                                         std::optional<InputRange> range)
+    : IndexedFrameSource(reporter, sequence_rules(), std::move(range)), images_(std::move(images)) {}
+
+bool ImageSequenceSource::open() {
+  if (const auto& range = asked_range()) {
+    const FrameSpan images = images_inside(input_frame_count(), *range);
+    if (!announce_image_range(reporter_, *range, input_frame_count(), images)) return false;
+    set_span(images, static_cast<double>(input_frame_count()));
+  }
+  return true;
+}
+
+std::optional<RangeUsed> ImageSequenceSource::range_used() const {
+  std::optional<RangeUsed> used = IndexedFrameSource::range_used();
+  if (used) used->image_sequence = true;
+  return used;
+}
 
 CropInfo ImageSequenceSource::detect_letterbox_bars() { return detect_letterbox_from_images(*this, reporter_); }
 
@@ -51,7 +68,7 @@ void ImageSequenceSource::announce_limit(const FrameLimitDecision& decision) {
 }
 
 void ImageSequenceSource::report_encoding_failure(const FrameEncodingFailure& failure) {
-  report_load_error(failure.source_index, failure.error ? failure.error->what() : "PNG encoding failed");
+  report_load_error(input_index(failure.source_index), failure.error ? failure.error->what() : "PNG encoding failed");
 }
 
 cv::Mat ImageSequenceSource::load(long long index) {

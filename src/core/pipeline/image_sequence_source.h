@@ -1,6 +1,7 @@
 // The image files of an image sequence as a frame source: every image in the
-// order given, as BGRA, all of the first readable image's size. An image of
-// another size refuses the whole sequence; one that does not load is skipped.
+// order given (or those of its range), as BGRA, all of the first readable
+// image's size. An image of another size refuses the whole sequence; one that
+// does not load is skipped.
 #pragma once
 
 #include <optional>
@@ -14,21 +15,24 @@ namespace vistrel {
 
 class ImageSequenceSource : public IndexedFrameSource {
  public:
-  // `images` in the order they become frames (natural order).
-  ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images);
+  // `images` in the order they become frames (natural order); a range counts
+  // them from the first, image n standing at n - 1.
+  ImageSequenceSource(Reporter& reporter, std::vector<std::filesystem::path> images,
+                      std::optional<InputRange> range = std::nullopt);
 
-  bool open() override { return true; }
-  long long frame_count() const override { return static_cast<long long>(images_.size()); }
+  // False, having said so, when no image lies in the range.
+  bool open() override;
   std::optional<double> fps() const override { return std::nullopt; }
   CropInfo detect_letterbox_bars() override;
 
   void announce_limit(const FrameLimitDecision& decision) override;
   void report_encoding_failure(const FrameEncodingFailure& failure) override;
   bool report_extraction_error(const std::exception& /*error*/) override { return false; }
-
-  int sample_count() override { return static_cast<int>(images_.size()); }
+  std::optional<RangeUsed> range_used() const override;
 
  private:
+  long long input_frame_count() const override { return static_cast<long long>(images_.size()); }
+  double position_of(long long index) const override { return static_cast<double>(index); }
   cv::Mat load(long long index) override;
   void report_unreadable(long long index, const std::exception& error) override;
   FrameRead accept(long long index, cv::Mat loaded, cv::Mat& frame) override;

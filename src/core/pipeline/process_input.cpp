@@ -21,6 +21,7 @@
 #include "core/platform/paths.h"
 #include "core/platform/processes.h"
 #include "core/text/strings.h"
+#include "core/trim/range_assignments.h"
 
 namespace fs = std::filesystem;
 
@@ -47,9 +48,10 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const fs:
     return extract_frames_from_gif_webp(context, input_path, base_name, duplicate_context, manual, manual.has_value());
   }
 
-  // A video's crop is chosen before it is opened for reading, by sampling it on its own.
+  // A video's crop is chosen before it is opened for reading, by sampling it
+  // on its own (inside its range, when it has one).
   const CropInfo crop = choose_crop(reporter, {manual, settings.auto_crop_letterbox, {}}, [&] {
-    VideoFrameSource video(reporter, input_path);
+    VideoFrameSource video(reporter, input_path, range_for_media(settings.input_ranges, path_text(input_path)));
     return video.detect_letterbox_bars();
   });
   reporter.set_status_message("status.extracting_frames", "{name} からフレームを準備中...", {{"name", name}});

@@ -15,8 +15,9 @@ namespace vistrel {
 struct RunContext;
 struct DuplicateContext;
 
-// Writes into the context's `final_output_path`. Returns the input's metadata
-// record (possibly with no paths), or nothing when the video cannot be used.
+// Writes into the context's `final_output_path`, taking only the frames of
+// the range set for the video, if any. Returns the input's metadata record
+// (possibly with no paths), or nothing when the video cannot be used.
 // `crop` was chosen before (the caller announced it); `duplicates` is absent
 // when duplicate removal is off.
 std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::filesystem::path& video_path,

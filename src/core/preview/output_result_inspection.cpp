@@ -1,11 +1,13 @@
 #include "core/preview/output_result_inspection.h"
 
+#include <cmath>
 #include <fstream>
 
 #include "core/imaging/image_header.h"
 #include "core/platform/paths.h"
 #include "core/preview/output_result_picture.h"
 #include "core/preview/output_result_size.h"
+#include "core/text/time_text.h"
 
 namespace fs = std::filesystem;
 
@@ -46,6 +48,15 @@ std::string join(const std::vector<std::string>& parts, std::string_view separat
     out += part;
   }
   return out;
+}
+
+// The part of the input the output was made from.
+std::string range_text(const RangeUsed& range, const Translator& translator) {
+  if (range.image_sequence)
+    return translator.tr("label.output_result_image_range", "画像 {first}～{last}枚目",
+                         {{"first", std::llround(range.start) + 1}, {"last", std::llround(range.end)}});
+  return translator.tr("label.output_result_range", "範囲 {start}～{end}",
+                       {{"start", format_time_text(range.start)}, {"end", format_time_text(range.end)}});
 }
 
 std::string suffix_in_capitals(const fs::path& path) {
@@ -96,6 +107,7 @@ OutputResultSummary _inspect_output_result_file(const fs::path& path, const Inpu
     const std::optional<double> seconds = _read_animation_duration_seconds(*animation, frame_count, metadata);
     if (seconds && *seconds != 0)
       parts.push_back(translator.tr("label.output_result_duration", "{seconds:.1f}秒", {{"seconds", *seconds}}));
+    if (metadata && metadata->range) parts.push_back(range_text(*metadata->range, translator));
     return line();
   }
   const std::optional<int> count = output_count ? output_count
@@ -107,6 +119,7 @@ OutputResultSummary _inspect_output_result_file(const fs::path& path, const Inpu
   } else if (count && *count == 1) {
     parts.push_back(translator.tr("label.output_result_image_count", "出力 {count}枚", {{"count", *count}}));
   }
+  if (metadata && metadata->range) parts.push_back(range_text(*metadata->range, translator));
   return line();
 }
 

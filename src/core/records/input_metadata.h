@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/records/input_range.h"
 #include "core/records/site_limits.h"
 #include "core/records/written_frame.h"
 
@@ -98,6 +99,9 @@ struct InputMetadata : SiteLimits, ExtractionFacts {
   // A frame file could not be written (disk full, permissions): the input did
   // not get all its frames and must not count as a success.
   bool write_errors = false;
+  // The part of the input the run took, when the user set a range; the
+  // counts, rate and duration above are then those of that part.
+  std::optional<RangeUsed> range;
 
   // Keeps `extracted` equal to the number of paths.
   void set_paths(std::vector<std::string> new_paths) {

@@ -11,6 +11,7 @@
 
 #include "core/records/crop_info.h"
 #include "core/records/input_mode.h"
+#include "core/records/input_range.h"
 #include "core/records/site_constraints.h"
 
 namespace vistrel {
@@ -31,6 +32,7 @@ struct ProcessingSettings {
   std::vector<std::filesystem::path> video_paths;
   std::filesystem::path output_folder;
   ManualCropMap manual_crop_settings;
+  InputRangeMap input_ranges;  // by the same keys as the crops
   FpsMode fps_mode = FPS_MODE_NORMAL;
   OutputFormat output_format = OutputFormat::jpg;
   // As typed: a value that is no positive number is reported for each input.

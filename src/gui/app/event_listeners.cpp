@@ -29,7 +29,7 @@ void VideoFrameExtractor::add_event_listeners() {
                                           &v.manual_max_height})
     manual->observe([&site] { site.update_site_notice(); });
 
-  // The list box and the crop status show the entries first, and an add is
+  // The list box and the crop and trim status show the entries first, and an add is
   // logged; then Start follows the list and the folder; then the options
   // follow the list, so that a format the list forces is logged after the add.
   input_list_->observe([&inputs](InputListEdit edit) { inputs._show_list_edit(edit); });
@@ -46,6 +46,7 @@ void VideoFrameExtractor::add_event_listeners() {
   options.update_gif_alpha_threshold_label();
   options._refresh_auto_crop_letterbox_state();
   inputs._refresh_manual_crop_status();
+  inputs._refresh_trim_status();
 }
 
 }  // namespace vistrel::gui

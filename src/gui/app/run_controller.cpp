@@ -32,6 +32,7 @@ ProcessingSettings RunController::_capture_processing_settings() const {
   for (const std::string& path : inputs_.video_paths()) s.video_paths.push_back(path_from_text(path));
   s.output_folder = output_folder_.output_folder();
   s.manual_crop_settings = inputs_.manual_crop_settings();
+  s.input_ranges = inputs_.input_ranges();
   return s;
 }
 

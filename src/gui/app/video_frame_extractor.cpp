@@ -74,6 +74,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
   output_result_ = std::make_unique<OutputResultPane>(*reporter_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
+  trim_ = std::make_unique<TrimControls>(*input_list_, *reporter_, translator_, fonts_, root_);
 
   setup_ui();
   reporter_->attach(run_->widgets());
@@ -89,6 +90,8 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   connect(run_->widgets().stop_button, &QPushButton::clicked, this, [this] { run_->stop_extraction(); });
   connect(input_controls_->widgets().crop_settings_button, &QPushButton::clicked, this,
           [this] { manual_crop_->open_manual_crop_dialog(); });
+  connect(input_controls_->widgets().trim_settings_button, &QPushButton::clicked, this,
+          [this] { trim_->open_trim_dialog(); });
   add_event_listeners();
   drag_and_drop_->setup_drag_and_drop();
 

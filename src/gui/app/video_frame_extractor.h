@@ -29,6 +29,7 @@
 #include "gui/options/option_values.h"
 #include "gui/options/site_controls.h"
 #include "gui/preview/output_result_pane.h"
+#include "gui/trim/trim_controls.h"
 #include "gui/update/update_notifier.h"
 #include "gui/widgets/fonts.h"
 
@@ -102,6 +103,7 @@ class VideoFrameExtractor : public QObject {
   std::unique_ptr<DragAndDrop> drag_and_drop_;
   std::unique_ptr<OutputResultPane> output_result_;
   std::unique_ptr<ManualCropControls> manual_crop_;
+  std::unique_ptr<TrimControls> trim_;
 
   QPointer<QSocketNotifier> termination_notifier_;
 };

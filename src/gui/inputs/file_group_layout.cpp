@@ -1,4 +1,4 @@
-// Section 1: the input list with its buttons, the crop status and the output folder.
+// Section 1: the input list with its buttons, the crop and trim status and the output folder.
 #include <QHBoxLayout>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -49,6 +49,7 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   auto* remove = layout::button(group, text_of(tr, "button.clear_selection", "選択を削除"), 0, "clear_selection_button");
   auto* clear = layout::button(group, text_of(tr, "button.clear_all", "すべてクリア"), 0, "clear_all_button");
   auto* crop = layout::button(group, text_of(tr, "button.crop_settings", "クロップ設定..."), 0, "crop_settings_button");
+  auto* trim = layout::button(group, text_of(tr, "button.trim_settings", "トリム..."), 0, "trim_settings_button");
   buttons->addWidget(add_videos);
   buttons->addWidget(add_images);
   buttons->addWidget(layout::vertical_separator(group));
@@ -56,6 +57,7 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   buttons->addWidget(clear);
   buttons->addWidget(layout::vertical_separator(group));
   buttons->addWidget(crop);
+  buttons->addWidget(trim);
   column->addLayout(buttons);
   QObject::connect(add_videos, &QPushButton::clicked, group, [this] { select_videos(); });
   QObject::connect(add_images, &QPushButton::clicked, group, [this] { select_images(); });
@@ -72,17 +74,27 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   QObject::connect(open_key, &QShortcut::activated, group, [this, add_videos] {
     if (add_videos->isEnabled()) select_videos();
   });
-  // Crop Settings opens the manual crop dialog; the window connects it to the crop part.
+  // Crop Settings and Trim open their dialogs; the window connects them to their parts.
   w.add_videos_button = add_videos;
   w.add_images_button = add_images;
   w.clear_selection_button = remove;
   w.clear_all_button = clear;
   w.crop_settings_button = crop;
+  w.trim_settings_button = trim;
 
+  // The two statuses share one line, so the list keeps its height.
+  auto* status_row = new QHBoxLayout;
+  status_row->setSpacing(16);
   auto* crop_status = layout::label(group, QString(), "manual_crop_status_label");
   crop_status->setFont(fonts_.small);
-  column->addWidget(crop_status);
+  auto* trim_status = layout::label(group, QString(), "trim_status_label");
+  trim_status->setFont(fonts_.small);
+  status_row->addWidget(crop_status);
+  status_row->addWidget(trim_status);
+  status_row->addStretch(1);
+  column->addLayout(status_row);
   w.manual_crop_status_label = crop_status;
+  w.trim_status_label = trim_status;
 
   column->addSpacing(10 - column->spacing());
   column->addWidget(layout::label(group, text_of(tr, "label.output_folder", "出力先フォルダ:")));

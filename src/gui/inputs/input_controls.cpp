@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "core/crop/manual_crop_assignments.h"
+#include "core/trim/range_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
 #include "core/platform/paths.h"
@@ -121,8 +122,12 @@ void InputListControls::_refresh_input_listbox() {
     const Translator& tr = translator_;
     const std::vector<std::string>& video_paths = inputs_.video_paths();
     const ManualCropMap& crops = inputs_.manual_crop_settings();
+    const InputRangeMap& ranges = inputs_.input_ranges();
     const bool images = inputs_.input_mode() == InputMode::images;
     const std::string sequence_key = images ? _manual_crop_key_for_images(video_paths) : std::string();
+    auto marked = [&](const std::string& name, const std::string& key) {
+      return format_range_label(_format_manual_crop_label(name, key, crops, tr), key, ranges, tr);
+    };
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(video_paths.size()));
     for (std::size_t i = 0; i < video_paths.size(); ++i) {
@@ -130,15 +135,16 @@ void InputListControls::_refresh_input_listbox() {
       const std::string name = path_text(path_from_text(path).filename());
       if (images) {
         // Only the first row speaks for the whole sequence.
-        rows << qt_text(i == 0 ? _format_manual_crop_label(name, sequence_key, crops, tr) : name);
+        rows << qt_text(i == 0 ? marked(name, sequence_key) : name);
       } else {
-        rows << qt_text(_format_manual_crop_label(name, _manual_crop_key_for_media(path), crops, tr));
+        rows << qt_text(marked(name, _manual_crop_key_for_media(path)));
       }
     }
     list->clear();
     list->addItems(rows);
   }
   _refresh_manual_crop_status();
+  _refresh_trim_status();
 }
 
 void InputListControls::_refresh_manual_crop_status() {
@@ -146,6 +152,13 @@ void InputListControls::_refresh_manual_crop_status() {
       manual_crop_status(inputs_._manual_crop_items(), inputs_.manual_crop_settings(), translator_);
   if (widgets_.manual_crop_status_label) widgets_.manual_crop_status_label->setText(qt_text(status.text));
   if (widgets_.crop_settings_button) widgets_.crop_settings_button->setEnabled(status.crop_button_enabled);
+}
+
+void InputListControls::_refresh_trim_status() {
+  const std::vector<ManualCropItem> items = inputs_._manual_crop_items();
+  if (widgets_.trim_status_label)
+    widgets_.trim_status_label->setText(qt_text(range_status_text(items, inputs_.input_ranges(), translator_)));
+  if (widgets_.trim_settings_button) widgets_.trim_settings_button->setEnabled(!items.empty());
 }
 
 void InputListControls::_refresh_output_folder_label() {

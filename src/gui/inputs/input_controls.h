@@ -1,7 +1,7 @@
 // Section 1 of the window, files and folder: the input list as the window
 // offers it (adding through dialogs and drops, removing, clearing, switching
-// between videos and an image sequence), the crop status, and the output
-// folder. The state lives in the input-list model and the output-folder
+// between videos and an image sequence), the crop and trim status, and the
+// output folder. The state lives in the input-list model and the output-folder
 // choice; this part asks the user and shows the state in its widgets. What the
 // list means for the other options is the option controls' concern: they
 // follow the model themselves.
@@ -42,6 +42,8 @@ struct FileSectionWidgets {
   QPointer<QPushButton> clear_all_button;
   QPointer<QPushButton> crop_settings_button;
   QPointer<QLabel> manual_crop_status_label;
+  QPointer<QPushButton> trim_settings_button;
+  QPointer<QLabel> trim_status_label;
   QPointer<ElidedPathLabel> output_label;
   QPointer<QPushButton> output_folder_open_button;
   QPointer<QPushButton> select_folder_button;
@@ -90,6 +92,7 @@ class InputListControls {
   void _show_list_edit(InputListEdit edit);
   void _refresh_input_listbox();
   void _refresh_manual_crop_status();
+  void _refresh_trim_status();
   void _refresh_output_folder_label();
 
  private:

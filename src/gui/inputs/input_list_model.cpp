@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "core/inputs/input_list.h"
+#include "core/trim/range_assignments.h"
 
 namespace vistrel::gui {
 
@@ -40,8 +41,10 @@ bool InputListModel::remove_entries(const std::vector<int>& rows) {
   vistrel::remove_entries(video_paths_, rows);
   if (video_paths_.empty()) input_mode_.reset();
   // An image sequence's key names all its images, so removing one image
-  // drops the sequence's crop as well.
-  _prune_manual_crop_settings(manual_crop_settings_, _manual_crop_items());
+  // drops the sequence's crop and range as well.
+  const std::vector<ManualCropItem> items = _manual_crop_items();
+  _prune_manual_crop_settings(manual_crop_settings_, items);
+  prune_ranges(input_ranges_, items);
   notify({InputListEdit::Kind::paths_changed});
   return true;
 }
@@ -51,6 +54,7 @@ bool InputListModel::clear() {
   video_paths_.clear();
   input_mode_.reset();
   manual_crop_settings_.clear();
+  input_ranges_.clear();
   notify({InputListEdit::Kind::paths_changed});
   return true;
 }
@@ -60,6 +64,14 @@ bool InputListModel::_set_manual_crop_for_key(const std::string& key, const std:
   if (_has_crop_info(crop_info)) manual_crop_settings_[key] = _normalize_crop_info(crop_info);
   else manual_crop_settings_.erase(key);
   notify({InputListEdit::Kind::crops_changed});
+  return true;
+}
+
+bool InputListModel::set_input_range_for_key(const std::string& key, const std::optional<InputRange>& range) {
+  if (!accepts_changes()) return false;
+  if (range && range->limits()) input_ranges_[key] = *range;
+  else input_ranges_.erase(key);
+  notify({InputListEdit::Kind::ranges_changed});
   return true;
 }
 

@@ -1,9 +1,10 @@
 // The input list as the window keeps it: the paths, whether they are videos or
-// one image sequence, the manual crops assigned to them, the media frame rates
+// one image sequence, the manual crops and the ranges (in and out points)
+// assigned to them, the media frame rates
 // put aside while a sequence is listed, and the folders the file dialogs open
 // in. A run reads a snapshot of the list taken at Start, so every edit is
 // refused while one is active. Each accepted edit is told to the observers,
-// which keep the list box, the crop status and Start in step.
+// which keep the list box, the crop and trim status and Start in step.
 #pragma once
 
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include "core/records/crop_info.h"
 #include "core/crop/manual_crop_assignments.h"
 #include "core/records/input_mode.h"
+#include "core/records/input_range.h"
 #include "core/settings/app_settings.h"
 #include "core/text/tr.h"
 
@@ -27,6 +29,8 @@ struct InputListEdit {
     paths_changed,
     // Only the manual crops assigned to listed inputs changed.
     crops_changed,
+    // Only the ranges assigned to listed inputs changed.
+    ranges_changed,
     // An add whose every path was listed already. The user still acted on
     // the list, so the status line answers, but the list box keeps its selection.
     nothing_changed,
@@ -51,6 +55,7 @@ class InputListModel {
   // Nothing while the list has never held files or was emptied.
   std::optional<InputMode> input_mode() const { return input_mode_; }
   const ManualCropMap& manual_crop_settings() const { return manual_crop_settings_; }
+  const InputRangeMap& input_ranges() const { return input_ranges_; }
   const std::optional<MediaFpsSettings>& _saved_media_animation_fps_settings() const {
     return saved_media_animation_fps_settings_;
   }
@@ -69,13 +74,15 @@ class InputListModel {
   // new; observers hear of every accepted add, also one that added nothing.
   int add_media_paths(const std::vector<std::string>& paths);
   int add_image_paths(const std::vector<std::string>& paths);
-  // Removes the rows (indices outside the list are ignored). Crops whose input
-  // left the list are dropped; a list left empty has no kind any more.
+  // Removes the rows (indices outside the list are ignored). Crops and ranges
+  // whose input left the list are dropped; a list left empty has no kind any more.
   bool remove_entries(const std::vector<int>& rows);
-  // Empties the list and forgets its kind and every crop.
+  // Empties the list and forgets its kind, every crop and every range.
   bool clear();
   // Stores the crop normalised, or drops the assignment when it crops nothing.
   bool _set_manual_crop_for_key(const std::string& key, const std::optional<CropInfo>& crop_info);
+  // Stores the range, or drops the assignment when it leaves nothing out.
+  bool set_input_range_for_key(const std::string& key, const std::optional<InputRange>& range);
 
   bool set_last_video_dir(const std::filesystem::path& folder);
   bool set_last_image_dir(const std::filesystem::path& folder);
@@ -97,6 +104,7 @@ class InputListModel {
   std::vector<std::string> video_paths_;
   std::optional<InputMode> input_mode_;
   ManualCropMap manual_crop_settings_;
+  InputRangeMap input_ranges_;
   std::optional<MediaFpsSettings> saved_media_animation_fps_settings_;
   std::filesystem::path last_video_dir_;
   std::filesystem::path last_image_dir_;

@@ -60,7 +60,7 @@ TEST_F(GifWebpExtraction, AverageRateRules) {
   for (const auto& c : cases) {
     testing::RecordingReporter fresh(Language::en);
     const auto reader = open_animated_image(testing::write_gif(grey_gif(6, c.delays_cs)));
-    EXPECT_DOUBLE_EQ(calculate_gif_webp_fps(*reader, 6, fresh), c.fps);
+    EXPECT_DOUBLE_EQ(calculate_gif_webp_fps(*reader, {0, 6}, fresh), c.fps);
     const auto lines = fresh.log_lines();
     EXPECT_EQ(lines.empty() ? std::string() : lines[0], c.message ? std::string(c.message) : std::string());
   }
@@ -68,7 +68,7 @@ TEST_F(GifWebpExtraction, AverageRateRules) {
   const cv::Mat white(4, 4, CV_8UC4, cv::Scalar(255, 255, 255, 255));
   const auto fast = open_animated_image(testing::write_animated_webp({black, white}, {6, 6}));
   testing::RecordingReporter fresh(Language::en);
-  EXPECT_DOUBLE_EQ(calculate_gif_webp_fps(*fast, 2, fresh), 10.0);
+  EXPECT_DOUBLE_EQ(calculate_gif_webp_fps(*fast, {0, 2}, fresh), 10.0);
   EXPECT_EQ(fresh.log_keys(), (std::vector<std::string>{"log.gif_fps_out_of_range"}));
 }
 

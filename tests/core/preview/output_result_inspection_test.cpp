@@ -132,6 +132,25 @@ TEST(OutputResultInspection, StillsShowTheirCount) {
         << c.count.value_or(-1);
 }
 
+// The part of the input the output came from closes the line, for a still
+// and for an animation, in seconds or in image numbers.
+TEST(OutputResultInspection, TheRangeUsedClosesTheLine) {
+  TempDir dir;
+  const auto still = dir / "frame_000000.jpg";
+  ASSERT_TRUE(cv::imwrite(still.string(), cv::Mat(90, 160, CV_8UC3, cv::Scalar(10, 200, 30))));
+  const auto animation = write_bytes(dir, "a.gif", solid_gif(64, 36, 2, 5));
+  InputMetadata media;
+  media.range = RangeUsed{240.0, 243.0, 240.0, 242.967, false};
+  InputMetadata images;
+  images.range = RangeUsed{2.0, 10.0, 2.0, 9.0, true};
+  EXPECT_TRUE(_inspect_output_result_file(still, &media, 90, EN).text.ends_with(
+      " / Showing first image / 90 image(s) exported / range 0:04:00.000–0:04:03.000"));
+  EXPECT_TRUE(_inspect_output_result_file(still, &media, 90, JA).text.ends_with(" / 範囲 0:04:00.000～0:04:03.000"));
+  EXPECT_TRUE(_inspect_output_result_file(animation, &images, 0, EN).text.ends_with(
+      " / 2 frame(s) / 0.1 s / images 3–10"));
+  EXPECT_TRUE(_inspect_output_result_file(animation, &images, 0, JA).text.ends_with(" / 画像 3～10枚目"));
+}
+
 TEST(OutputResultInspection, DurationFallsBackToTheFrameRate) {
   TempDir dir;
   InputMetadata at_24;

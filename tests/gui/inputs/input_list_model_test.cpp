@@ -92,6 +92,39 @@ class InputListModelTest : public QObject {
     QCOMPARE(model.input_mode(), std::optional<InputMode>(InputMode::images));
     QVERIFY(model.manual_crop_settings().empty());
   }
+
+  void rangesGoWithTheirEntries() {
+    const Translator translator(Language::en);
+    InputListModel model(translator, [] { return false; }, {}, {});
+    std::vector<InputListEdit> edits;
+    model.observe([&edits](InputListEdit edit) { edits.push_back(edit); });
+    const std::string a = _manual_crop_key_for_media("/v/a.mp4");
+    const std::string b = _manual_crop_key_for_media("/v/b.mp4");
+    model.add_media_paths({"/v/a.mp4", "/v/b.mp4"});
+    model.set_input_range_for_key(a, InputRange{1.0, 2.0});
+    model.set_input_range_for_key(b, InputRange{std::nullopt, 5.0});
+    // A range that leaves nothing out is no assignment.
+    model.set_input_range_for_key(b, InputRange{0.0, std::nullopt});
+    QVERIFY(!model.input_ranges().contains(b));
+    model.set_input_range_for_key(b, InputRange{3.0, std::nullopt});
+    model.remove_entries({0});
+    QVERIFY(!model.input_ranges().contains(a) && model.input_ranges().contains(b));
+    model.clear();
+    QVERIFY(model.input_ranges().empty());
+    using enum InputListEdit::Kind;
+    QVERIFY(edits == (std::vector<InputListEdit>{{paths_changed, 2},
+                                                 {ranges_changed},
+                                                 {ranges_changed},
+                                                 {ranges_changed},
+                                                 {ranges_changed},
+                                                 {paths_changed},
+                                                 {paths_changed}}));
+
+    // No range is set while a run is active.
+    InputListModel busy(translator, [] { return true; }, {}, {});
+    QVERIFY(!busy.set_input_range_for_key(a, InputRange{1.0, 2.0}));
+    QVERIFY(busy.input_ranges().empty());
+  }
 };
 
 VISTREL_GUI_TEST(InputListModelTest)
