@@ -252,16 +252,24 @@ class GifEncoder final : public AnimationEncoder {
     const auto stop_or_give_up = [&] {
       return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
     };
-    if (!compress_into_cache(frames, {0}, colors, stopped)) return stop_or_give_up();
+    // Frame 0 carries the file's global colour table and so the overhead:
+    // it is known exactly in every step. When this scale and colour count
+    // have not compressed it yet, it joins the first look's frames, so that
+    // both workers stay busy; nothing about the draw depends on its size.
+    const bool first_known = cache_->record_bytes(key, frames.source_index(0)).has_value();
     std::set<std::size_t>& drawn = drawn_[std::pair(key.scale, key.colors)];
     // Exact: the file's overhead and the frames known but never drawn.
-    double exact = static_cast<double>(*cache_->overhead_bytes(key));
+    double exact = 0.0;
+    const auto add_first = [&] {
+      exact += static_cast<double>(*cache_->overhead_bytes(key) + *cache_->record_bytes(key, frames.source_index(0)));
+    };
+    if (first_known) add_first();
     std::vector<std::size_t> population;  // positions
     std::vector<std::size_t> already_drawn;  // indices into `population`
-    for (std::size_t position = 0; position < frames.count(); ++position) {
+    for (std::size_t position = 1; position < frames.count(); ++position) {
       const std::size_t index = frames.source_index(position);
       const std::optional<std::uint64_t> bytes = cache_->record_bytes(key, index);
-      if (bytes && (position == 0 || !drawn.count(index))) {
+      if (bytes && !drawn.count(index)) {
         exact += static_cast<double>(*bytes);
         continue;
       }
@@ -280,7 +288,15 @@ class GifEncoder final : public AnimationEncoder {
       if (2 * strata > population.size()) return std::nullopt;
       std::vector<std::size_t> positions;
       for (std::size_t item : sample.grow_to(strata)) positions.push_back(population[item]);
-      if (!compress_into_cache(frames, positions, colors, stopped)) return stop_or_give_up();
+      if (look == 0 && !first_known) {
+        positions.insert(positions.begin(), 0);
+        if (!compress_into_cache(frames, positions, colors, stopped)) return stop_or_give_up();
+        positions.erase(positions.begin());
+        add_first();
+        if (exact > static_cast<double>(limit)) return std::nullopt;
+      } else if (!compress_into_cache(frames, positions, colors, stopped)) {
+        return stop_or_give_up();
+      }
       std::vector<double> sizes;
       double sampled = 0.0;
       for (std::size_t position : positions) {
