@@ -8,6 +8,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include <opencv2/core/hal/intrin.hpp>
+
 namespace vistrel {
 namespace {
 
@@ -89,6 +91,31 @@ void resample_horizontal(const cv::Mat& in, cv::Mat& out, int first_row, const A
   }
 }
 
+#if CV_SIMD128
+// Four channels (the fitting's BGRA frames): one vector lane per channel, so
+// each tap is one widening load, one multiply and one add. Integer sums in
+// the same order as the scalar loop, so the bytes are the same.
+template <>
+void resample_horizontal<4>(const cv::Mat& in, cv::Mat& out, int first_row, const AxisCoefficients& c) {
+  const cv::v_int32x4 half = cv::v_setall_s32(1 << (PRECISION_BITS - 1));
+  std::int32_t lanes[4];
+  for (int y = 0; y < out.rows; ++y) {
+    const std::uint8_t* src = in.ptr<std::uint8_t>(y + first_row);
+    std::uint8_t* dst = out.ptr<std::uint8_t>(y);
+    for (int xx = 0; xx < out.cols; ++xx) {
+      const std::int32_t* k = &c.taps[static_cast<std::size_t>(xx) * static_cast<std::size_t>(c.taps_per_output)];
+      const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(c.first[static_cast<std::size_t>(xx)]) * 4;
+      cv::v_int32x4 sum = half;
+      const int n = c.count[static_cast<std::size_t>(xx)];
+      for (int x = 0; x < n; ++x)
+        sum += cv::v_reinterpret_as_s32(cv::v_load_expand_q(p + x * 4)) * cv::v_setall_s32(k[x]);
+      cv::v_store(lanes, sum);
+      for (int ch = 0; ch < 4; ++ch) dst[xx * 4 + ch] = clip8(lanes[ch]);
+    }
+  }
+}
+#endif
+
 // Accumulates whole source rows into one row of sums, which vectorises well.
 void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
   const int values = out.cols * out.channels();
@@ -150,6 +177,16 @@ cv::Mat premultiply(const cv::Mat& bgra) {
   return out;
 }
 
+bool fully_opaque(const cv::Mat& bgra) {
+  for (int y = 0; y < bgra.rows; ++y) {
+    const std::uint8_t* p = bgra.ptr<std::uint8_t>(y);
+    std::uint8_t all = 255;
+    for (int x = 0; x < bgra.cols; ++x) all &= p[x * 4 + 3];
+    if (all != 255) return false;
+  }
+  return true;
+}
+
 void unpremultiply(cv::Mat& bgra) {
   for (int y = 0; y < bgra.rows; ++y) {
     auto* p = bgra.ptr<cv::Vec4b>(y);
@@ -172,6 +209,9 @@ cv::Mat resize_lanczos(const cv::Mat& image, cv::Size size) {
     case 1: return resample<1>(image, size);
     case 3: return resample<3>(image, size);
     default: {
+      // Premultiplying by 255 changes nothing, and opaque sums stay at 255,
+      // so an opaque picture skips both passes with the same bytes.
+      if (fully_opaque(image)) return resample<4>(image, size);
       cv::Mat out = resample<4>(premultiply(image), size);
       unpremultiply(out);
       return out;

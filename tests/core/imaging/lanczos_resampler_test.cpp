@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <opencv2/imgproc.hpp>
+
 #include "core/imaging/image_file.h"
 
 namespace vistrel {
@@ -24,6 +26,25 @@ TEST(LanczosResampler, MatchesTheReferenceToTheBit) {
       ASSERT_EQ(got.type(), expected.type());
       ASSERT_EQ(got.size(), size);
       EXPECT_EQ(cv::norm(got, expected, cv::NORM_INF), 0.0);
+    }
+  }
+}
+
+// Frames for animations arrive as BGRA; an opaque one must come out as its
+// colour channels do, with alpha still 255, at the full size of a frame too.
+TEST(LanczosResampler, AnOpaqueFourChannelPictureMatchesItsColourChannels) {
+  cv::Mat large(1080, 1920, CV_8UC3);
+  cv::randu(large, 0, 256);
+  for (const auto& [colour, sizes] :
+       {std::pair(read_image_file(DATA + "src_rgb_64x48.png"), std::vector<cv::Size>{{32, 32}, {150, 101}, {3, 3}}),
+        std::pair(large, std::vector<cv::Size>{{1280, 720}, {1152, 648}})}) {
+    cv::Mat bgra;
+    cv::cvtColor(colour, bgra, cv::COLOR_BGR2BGRA);
+    for (cv::Size size : sizes) {
+      SCOPED_TRACE(std::to_string(size.width) + "x" + std::to_string(size.height));
+      cv::Mat expected;
+      cv::cvtColor(resize_lanczos(colour, size), expected, cv::COLOR_BGR2BGRA);
+      EXPECT_EQ(cv::norm(resize_lanczos(bgra, size), expected, cv::NORM_INF), 0.0);
     }
   }
 }
