@@ -288,14 +288,14 @@ class GifEncoder final : public AnimationEncoder {
       if (2 * strata > population.size()) return std::nullopt;
       std::vector<std::size_t> positions;
       for (std::size_t item : sample.grow_to(strata)) positions.push_back(population[item]);
-      if (look == 0 && !first_known) {
-        positions.insert(positions.begin(), 0);
-        if (!compress_into_cache(frames, positions, colors, stopped)) return stop_or_give_up();
-        positions.erase(positions.begin());
+      const bool with_first = look == 0 && !first_known;
+      std::vector<std::size_t> batch;
+      if (with_first) batch.push_back(0);
+      batch.insert(batch.end(), positions.begin(), positions.end());
+      if (!compress_into_cache(frames, batch, colors, stopped)) return stop_or_give_up();
+      if (with_first) {
         add_first();
         if (exact > static_cast<double>(limit)) return std::nullopt;
-      } else if (!compress_into_cache(frames, positions, colors, stopped)) {
-        return stop_or_give_up();
       }
       std::vector<double> sizes;
       double sampled = 0.0;
