@@ -10,6 +10,13 @@
 
 #include <opencv2/core/hal/intrin.hpp>
 
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+
+#include <cstring>
+#define VISTREL_LANCZOS_AVX2 1
+#endif
+
 namespace vistrel {
 namespace {
 
@@ -116,8 +123,60 @@ void resample_horizontal<4>(const cv::Mat& in, cv::Mat& out, int first_row, cons
 }
 #endif
 
+#if VISTREL_LANCZOS_AVX2
+// Two output pixels at a time in the two halves of a 256-bit register, with
+// the 32-bit multiply that SSE2 lacks. Integer sums, so the order in which
+// the taps are added changes nothing: the bytes are those of the loops above.
+__attribute__((target("avx2"))) void resample_horizontal_4_avx2(const cv::Mat& in, cv::Mat& out, int first_row,
+                                                                const AxisCoefficients& c) {
+  const __m256i half = _mm256_set1_epi32(1 << (PRECISION_BITS - 1));
+  const auto per_output = static_cast<std::size_t>(c.taps_per_output);
+  alignas(32) std::int32_t lanes[8];
+  for (int y = 0; y < out.rows; ++y) {
+    const std::uint8_t* src = in.ptr<std::uint8_t>(y + first_row);
+    std::uint8_t* dst = out.ptr<std::uint8_t>(y);
+    int xx = 0;
+    for (; xx + 1 < out.cols; xx += 2) {
+      const auto a = static_cast<std::size_t>(xx);
+      const std::int32_t* ka = &c.taps[a * per_output];
+      const std::int32_t* kb = ka + per_output;
+      const std::uint8_t* pa = src + static_cast<std::ptrdiff_t>(c.first[a]) * 4;
+      const std::uint8_t* pb = src + static_cast<std::ptrdiff_t>(c.first[a + 1]) * 4;
+      const int na = c.count[a];
+      const int nb = c.count[a + 1];
+      __m256i sum = half;
+      int x = 0;
+      for (const int both = std::min(na, nb); x < both; ++x) {
+        std::int32_t pixel_a, pixel_b;
+        std::memcpy(&pixel_a, pa + x * 4, 4);
+        std::memcpy(&pixel_b, pb + x * 4, 4);
+        const __m256i values = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pixel_a), _mm_cvtsi32_si128(pixel_b)));
+        const __m256i taps = _mm256_inserti128_si256(_mm256_set1_epi32(ka[x]), _mm_set1_epi32(kb[x]), 1);
+        sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(values, taps));
+      }
+      _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
+      for (int rest = x; rest < na; ++rest)
+        for (int ch = 0; ch < 4; ++ch) lanes[ch] += pa[rest * 4 + ch] * ka[rest];
+      for (int rest = x; rest < nb; ++rest)
+        for (int ch = 0; ch < 4; ++ch) lanes[4 + ch] += pb[rest * 4 + ch] * kb[rest];
+      for (int i = 0; i < 8; ++i) dst[xx * 4 + i] = clip8(lanes[i]);
+    }
+    for (; xx < out.cols; ++xx) {
+      const auto a = static_cast<std::size_t>(xx);
+      const std::int32_t* k = &c.taps[a * per_output];
+      const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(c.first[a]) * 4;
+      std::int32_t ss[4];
+      std::fill(ss, ss + 4, 1 << (PRECISION_BITS - 1));
+      for (int x = 0; x < c.count[a]; ++x)
+        for (int ch = 0; ch < 4; ++ch) ss[ch] += p[x * 4 + ch] * k[x];
+      for (int ch = 0; ch < 4; ++ch) dst[xx * 4 + ch] = clip8(ss[ch]);
+    }
+  }
+}
+#endif
+
 // Accumulates whole source rows into one row of sums, which vectorises well.
-void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
+[[gnu::always_inline]] inline void resample_vertical_rows(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
   const int values = out.cols * out.channels();
   std::vector<std::int32_t> sums(static_cast<std::size_t>(values));
   for (int yy = 0; yy < out.rows; ++yy) {
@@ -135,6 +194,27 @@ void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const Ax
   }
 }
 
+#if VISTREL_LANCZOS_AVX2
+// The same loop compiled for AVX2, where the compiler widens eight values a
+// step and multiplies them in one instruction.
+__attribute__((target("avx2"))) void resample_vertical_avx2(const cv::Mat& in, cv::Mat& out, int row_offset,
+                                                            const AxisCoefficients& c) {
+  resample_vertical_rows(in, out, row_offset, c);
+}
+
+bool has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
+}
+#endif
+
+void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
+#if VISTREL_LANCZOS_AVX2
+  if (has_avx2()) return resample_vertical_avx2(in, out, row_offset, c);
+#endif
+  resample_vertical_rows(in, out, row_offset, c);
+}
+
 template <int CHANNELS>
 cv::Mat resample(const cv::Mat& image, cv::Size size) {
   const bool horizontal = size.width != image.cols;
@@ -148,7 +228,12 @@ cv::Mat resample(const cv::Mat& image, cv::Size size) {
   int row_offset = 0;
   if (horizontal) {
     cv::Mat temp(last_row - first_row, size.width, image.type());
-    resample_horizontal<CHANNELS>(image, temp, first_row, cx);
+#if VISTREL_LANCZOS_AVX2
+    if (CHANNELS == 4 && has_avx2())
+      resample_horizontal_4_avx2(image, temp, first_row, cx);
+    else
+#endif
+      resample_horizontal<CHANNELS>(image, temp, first_row, cx);
     current = temp;
     row_offset = first_row;
   }
