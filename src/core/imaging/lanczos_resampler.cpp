@@ -80,21 +80,33 @@ inline std::uint8_t clip8(std::int32_t v) {
   return static_cast<std::uint8_t>(v >> PRECISION_BITS);
 }
 
+// Adds taps `from` to `to` of one output pixel to its channel sums.
+template <int CHANNELS>
+[[gnu::always_inline]] inline void add_taps(std::int32_t* sums, const std::uint8_t* p, const std::int32_t* k, int from,
+                                            int to) {
+  for (int x = from; x < to; ++x)
+    for (int ch = 0; ch < CHANNELS; ++ch) sums[ch] += p[x * CHANNELS + ch] * k[x];
+}
+
+// Output pixel `xx` of one row, tap by tap.
+template <int CHANNELS>
+[[gnu::always_inline]] inline void horizontal_pixel(const std::uint8_t* src, std::uint8_t* dst, int xx,
+                                                    const AxisCoefficients& c) {
+  const auto at = static_cast<std::size_t>(xx);
+  const std::int32_t* k = &c.taps[at * static_cast<std::size_t>(c.taps_per_output)];
+  const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(c.first[at]) * CHANNELS;
+  std::int32_t ss[CHANNELS];
+  for (int ch = 0; ch < CHANNELS; ++ch) ss[ch] = 1 << (PRECISION_BITS - 1);
+  add_taps<CHANNELS>(ss, p, k, 0, c.count[at]);
+  for (int ch = 0; ch < CHANNELS; ++ch) dst[xx * CHANNELS + ch] = clip8(ss[ch]);
+}
+
 template <int CHANNELS>
 void resample_horizontal(const cv::Mat& in, cv::Mat& out, int first_row, const AxisCoefficients& c) {
   for (int y = 0; y < out.rows; ++y) {
     const std::uint8_t* src = in.ptr<std::uint8_t>(y + first_row);
     std::uint8_t* dst = out.ptr<std::uint8_t>(y);
-    for (int xx = 0; xx < out.cols; ++xx) {
-      const std::int32_t* k = &c.taps[static_cast<std::size_t>(xx) * static_cast<std::size_t>(c.taps_per_output)];
-      const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(c.first[static_cast<std::size_t>(xx)]) * CHANNELS;
-      std::int32_t ss[CHANNELS];
-      for (int ch = 0; ch < CHANNELS; ++ch) ss[ch] = 1 << (PRECISION_BITS - 1);
-      const int n = c.count[static_cast<std::size_t>(xx)];
-      for (int x = 0; x < n; ++x)
-        for (int ch = 0; ch < CHANNELS; ++ch) ss[ch] += p[x * CHANNELS + ch] * k[x];
-      for (int ch = 0; ch < CHANNELS; ++ch) dst[xx * CHANNELS + ch] = clip8(ss[ch]);
-    }
+    for (int xx = 0; xx < out.cols; ++xx) horizontal_pixel<CHANNELS>(src, dst, xx, c);
   }
 }
 
@@ -150,33 +162,29 @@ __attribute__((target("avx2"))) void resample_horizontal_4_avx2(const cv::Mat& i
         std::int32_t pixel_a, pixel_b;
         std::memcpy(&pixel_a, pa + x * 4, 4);
         std::memcpy(&pixel_b, pb + x * 4, 4);
-        const __m256i values = _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pixel_a), _mm_cvtsi32_si128(pixel_b)));
+        const __m256i values =
+            _mm256_cvtepu8_epi32(_mm_unpacklo_epi32(_mm_cvtsi32_si128(pixel_a), _mm_cvtsi32_si128(pixel_b)));
         const __m256i taps = _mm256_inserti128_si256(_mm256_set1_epi32(ka[x]), _mm_set1_epi32(kb[x]), 1);
         sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(values, taps));
       }
       _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), sum);
-      for (int rest = x; rest < na; ++rest)
-        for (int ch = 0; ch < 4; ++ch) lanes[ch] += pa[rest * 4 + ch] * ka[rest];
-      for (int rest = x; rest < nb; ++rest)
-        for (int ch = 0; ch < 4; ++ch) lanes[4 + ch] += pb[rest * 4 + ch] * kb[rest];
+      add_taps<4>(lanes, pa, ka, x, na);
+      add_taps<4>(lanes + 4, pb, kb, x, nb);
       for (int i = 0; i < 8; ++i) dst[xx * 4 + i] = clip8(lanes[i]);
     }
-    for (; xx < out.cols; ++xx) {
-      const auto a = static_cast<std::size_t>(xx);
-      const std::int32_t* k = &c.taps[a * per_output];
-      const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(c.first[a]) * 4;
-      std::int32_t ss[4];
-      std::fill(ss, ss + 4, 1 << (PRECISION_BITS - 1));
-      for (int x = 0; x < c.count[a]; ++x)
-        for (int ch = 0; ch < 4; ++ch) ss[ch] += p[x * 4 + ch] * k[x];
-      for (int ch = 0; ch < 4; ++ch) dst[xx * 4 + ch] = clip8(ss[ch]);
-    }
+    if (xx < out.cols) horizontal_pixel<4>(src, dst, xx, c);
   }
+}
+
+bool has_avx2() {
+  static const bool supported = __builtin_cpu_supports("avx2");
+  return supported;
 }
 #endif
 
 // Accumulates whole source rows into one row of sums, which vectorises well.
-[[gnu::always_inline]] inline void resample_vertical_rows(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
+[[gnu::always_inline]] inline void resample_vertical_rows(const cv::Mat& in, cv::Mat& out, int row_offset,
+                                                          const AxisCoefficients& c) {
   const int values = out.cols * out.channels();
   std::vector<std::int32_t> sums(static_cast<std::size_t>(values));
   for (int yy = 0; yy < out.rows; ++yy) {
@@ -201,11 +209,6 @@ __attribute__((target("avx2"))) void resample_vertical_avx2(const cv::Mat& in, c
                                                             const AxisCoefficients& c) {
   resample_vertical_rows(in, out, row_offset, c);
 }
-
-bool has_avx2() {
-  static const bool supported = __builtin_cpu_supports("avx2");
-  return supported;
-}
 #endif
 
 void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const AxisCoefficients& c) {
@@ -213,6 +216,15 @@ void resample_vertical(const cv::Mat& in, cv::Mat& out, int row_offset, const Ax
   if (has_avx2()) return resample_vertical_avx2(in, out, row_offset, c);
 #endif
   resample_vertical_rows(in, out, row_offset, c);
+}
+
+template <int CHANNELS>
+void horizontal_pass(const cv::Mat& in, cv::Mat& out, int first_row, const AxisCoefficients& c) {
+#if VISTREL_LANCZOS_AVX2
+  if constexpr (CHANNELS == 4)
+    if (has_avx2()) return resample_horizontal_4_avx2(in, out, first_row, c);
+#endif
+  resample_horizontal<CHANNELS>(in, out, first_row, c);
 }
 
 template <int CHANNELS>
@@ -228,12 +240,7 @@ cv::Mat resample(const cv::Mat& image, cv::Size size) {
   int row_offset = 0;
   if (horizontal) {
     cv::Mat temp(last_row - first_row, size.width, image.type());
-#if VISTREL_LANCZOS_AVX2
-    if (CHANNELS == 4 && has_avx2())
-      resample_horizontal_4_avx2(image, temp, first_row, cx);
-    else
-#endif
-      resample_horizontal<CHANNELS>(image, temp, first_row, cx);
+    horizontal_pass<CHANNELS>(image, temp, first_row, cx);
     current = temp;
     row_offset = first_row;
   }
