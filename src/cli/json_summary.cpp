@@ -42,10 +42,11 @@ nlohmann::json metadata_json(const InputMetadata& r) {
                {"scale", r.animation_quality->scale},
                {"frame_count", r.animation_quality->frame_count}};
   }
-  // How each step of the size search was judged: saved in full, measured
-  // from exact frame sizes, or bounded from a sample of them.
+  // How each step of the size search was judged: saved in full, or
+  // measured from exact frame sizes (all of them, or enough to pass the
+  // limit; then `size_bytes` is what the file is known to exceed).
   nlohmann::json steps = nlohmann::json::array();
-  static constexpr const char* EVIDENCE[] = {"saved", "measured", "bounded", "failed"};
+  static constexpr const char* EVIDENCE[] = {"saved", "measured", "failed"};
   for (const AnimationStep& step : r.animation_steps)
     steps.push_back({{"frame_count", step.frame_count},
                      {"scale_percent", step.scale_percent},

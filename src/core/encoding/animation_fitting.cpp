@@ -204,10 +204,8 @@ struct Search {
               aborted = true;
               break;
             }
-            if (measured.status == EncodeStatus::abandoned_oversized ||
-                measured.status == EncodeStatus::bounded_oversized) {
-              note(measured.status == EncodeStatus::bounded_oversized ? StepEvidence::bounded : StepEvidence::measured,
-                   known_size(measured), false);
+            if (measured.status == EncodeStatus::abandoned_oversized) {
+              note(StepEvidence::measured, known_size(measured), false);
               dropped = Dropped{a, step};
             } else {
               note(StepEvidence::failed, std::nullopt, false);

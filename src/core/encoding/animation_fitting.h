@@ -91,7 +91,6 @@ struct AnimationFormat {
 enum class EncodeStatus {
   written,            // a complete file
   abandoned_oversized,  // stopped once the output passed the given size: the file is incomplete
-  bounded_oversized,  // a sample of its frames shows the file would pass the given size (`measure` only)
   prepare_failed,     // the frames could not be prepared (GIF quantisation)
   save_failed,
   stopped,            // a stop request arrived mid-save: the file is incomplete
@@ -125,10 +124,10 @@ class AnimationEncoder {
   // them for the same frames, including that a failing frame counts only
   // when the frames before it stayed within the limit. `priority` has one
   // value per position: frames of higher priority are compressed first,
-  // which changes how much work a step takes, never its outcome. It may
-  // answer `bounded_oversized`, with `size_bytes` a lower confidence bound
-  // above the limit, when a sample of the frames shows the file too large
-  // (see sample_bound.h); a step that fits is always measured exactly.
+  // which changes how much work a step takes, never its outcome. A step
+  // is rejected only on exact sizes: `abandoned_oversized` comes with the
+  // exact size of the frames compressed so far, which already passes the
+  // limit and is a lower bound of the whole file.
   virtual EncodeOutcome measure(const AttemptFrames& frames, int step, std::optional<std::int64_t> abandon_above_bytes,
                                 const std::vector<int>& priority);
 };

@@ -1,16 +1,12 @@
 #include "core/encoding/gif_animation.h"
 
 #include <algorithm>
-#include <cstring>
-#include <map>
 #include <memory>
-#include <set>
-#include <tuple>
 #include <optional>
+#include <tuple>
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/gif_frame_cache.h"
-#include "core/encoding/sample_bound.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
 #include "core/platform/ordered_work.h"
@@ -102,17 +98,14 @@ class GifEncoder final : public AnimationEncoder {
 
   // Sums what the frames take in the file: those compressed for an earlier
   // step first, at no cost, then the others, compressed on the workers
-  // until the sum passes the limit. Before that, a sample of the frames not
-  // yet known may show the sum far enough above the limit (`bound`). Source
+  // until the sum passes the limit. A step is never judged on less than
+  // exact sizes: only a sum that passes the limit rejects it. Source
   // frame 0 goes first, since its table decides which frames need their
   // own; then the frames of higher priority, and among equals those that
   // were largest at another step, so that fewer frames show that a step is
   // too large.
   EncodeOutcome measure(const AttemptFrames& frames, int colors, std::optional<std::int64_t> abandon_above_bytes,
                         const std::vector<int>& priority) override {
-    if (abandon_above_bytes) {
-      if (std::optional<EncodeOutcome> bounded = bound(frames, colors, *abandon_above_bytes, priority)) return *bounded;
-    }
     const GifFrameCache::Key key{frames.scale(), colors};
     std::vector<std::size_t> missing;
     for (std::size_t position = 0; position < frames.count(); ++position)
@@ -210,109 +203,6 @@ class GifEncoder final : public AnimationEncoder {
     }
   }
 
-  // Compresses the frames at `positions` that the cache lacks, on the
-  // workers; false when a stop request or a failing frame ended it.
-  bool compress_into_cache(const AttemptFrames& frames, const std::vector<std::size_t>& positions, int colors,
-                           bool& stopped) {
-    const GifFrameCache::Key key{frames.scale(), colors};
-    std::vector<std::size_t> missing;
-    for (std::size_t position : positions)
-      if (!cache_->record_bytes(key, frames.source_index(position))) missing.push_back(position);
-    bool complete = true;
-    run_ordered(
-        pool_, missing.size(), ordered_work_window(pool_),
-        [&](std::size_t i) { return compress(frames, missing[i], colors); },
-        [&](std::size_t i, Compressed compressed) {
-          if (stop_.load(std::memory_order_relaxed)) stopped = true;
-          if (stopped || compressed.failure) {
-            complete = false;
-            return false;
-          }
-          cache_->store(key, frames.source_index(missing[i]), std::move(compressed.frame));
-          return true;
-        });
-    return complete;
-  }
-
-  // Looks at growing samples of the step's frames (8, 16, 32, ... spread
-  // over the attempt) and answers `bounded_oversized` once the sizes known
-  // exactly and the sample's lower confidence bound for the others pass
-  // `limit`. Frames drawn for an earlier step at this scale and colour count
-  // represent their strata again at no cost, and among the frames of a
-  // stratum the draw prefers those that later attempts at this scale select
-  // too (`priority`), so that the next step finds most of its sample done.
-  // Gives up, leaving the step to be measured in full, once the sample's
-  // estimate is within the limit, once the sample would cover half the
-  // frames, or when a frame fails (the full measurement decides what a
-  // failure means).
-  std::optional<EncodeOutcome> bound(const AttemptFrames& frames, int colors, std::int64_t limit,
-                                     const std::vector<int>& priority) {
-    const GifFrameCache::Key key{frames.scale(), colors};
-    bool stopped = false;
-    const auto stop_or_give_up = [&] {
-      return stopped ? std::optional<EncodeOutcome>(EncodeOutcome{EncodeStatus::stopped, {}}) : std::nullopt;
-    };
-    // Frame 0 carries the file's global colour table and so the overhead:
-    // it is known exactly in every step. When this scale and colour count
-    // have not compressed it yet, it joins the first look's frames, so that
-    // both workers stay busy; nothing about the draw depends on its size.
-    const bool first_known = cache_->record_bytes(key, frames.source_index(0)).has_value();
-    std::set<std::size_t>& drawn = drawn_[std::pair(key.scale, key.colors)];
-    // Exact: the file's overhead and the frames known but never drawn.
-    double exact = 0.0;
-    const auto add_first = [&] {
-      exact += static_cast<double>(*cache_->overhead_bytes(key) + *cache_->record_bytes(key, frames.source_index(0)));
-    };
-    if (first_known) add_first();
-    std::vector<std::size_t> population;  // positions
-    std::vector<std::size_t> already_drawn;  // indices into `population`
-    for (std::size_t position = 1; position < frames.count(); ++position) {
-      const std::size_t index = frames.source_index(position);
-      const std::optional<std::uint64_t> bytes = cache_->record_bytes(key, index);
-      if (bytes && !drawn.count(index)) {
-        exact += static_cast<double>(*bytes);
-        continue;
-      }
-      if (bytes) already_drawn.push_back(population.size());
-      population.push_back(position);
-    }
-    if (exact > static_cast<double>(limit) || population.size() < 2 * SAMPLE_BOUND_MIN_SAMPLE) return std::nullopt;
-
-    std::uint64_t seed = 0;
-    const double scale = frames.scale();
-    std::memcpy(&seed, &scale, sizeof seed);
-    StratifiedSample sample(population.size(), seed ^ (static_cast<std::uint64_t>(colors) << 52),
-                            std::move(already_drawn), [&](std::size_t item) { return priority.at(population[item]); });
-    for (int look = 0;; ++look) {
-      const std::size_t strata = SAMPLE_BOUND_MIN_SAMPLE << look;
-      if (2 * strata > population.size()) return std::nullopt;
-      std::vector<std::size_t> positions;
-      for (std::size_t item : sample.grow_to(strata)) positions.push_back(population[item]);
-      const bool with_first = look == 0 && !first_known;
-      std::vector<std::size_t> batch;
-      if (with_first) batch.push_back(0);
-      batch.insert(batch.end(), positions.begin(), positions.end());
-      if (!compress_into_cache(frames, batch, colors, stopped)) return stop_or_give_up();
-      if (with_first) {
-        add_first();
-        if (exact > static_cast<double>(limit)) return std::nullopt;
-      }
-      std::vector<double> sizes;
-      double sampled = 0.0;
-      for (std::size_t position : positions) {
-        drawn.insert(frames.source_index(position));
-        sizes.push_back(static_cast<double>(*cache_->record_bytes(key, frames.source_index(position))));
-        sampled += sizes.back();
-      }
-      const double bound = exact + total_lower_bound(sizes, population.size(), look_alpha(look));
-      if (bound > static_cast<double>(limit))
-        return EncodeOutcome{EncodeStatus::bounded_oversized, {}, static_cast<std::int64_t>(bound)};
-      const double estimate =
-          exact + sampled / static_cast<double>(sizes.size()) * static_cast<double>(population.size());
-      if (estimate <= static_cast<double>(limit)) return std::nullopt;
-    }
-  }
-
   // Writes the file from the frames measured before, compressing again
   // only those whose bytes the cache no longer holds.
   EncodeOutcome assemble(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
@@ -359,8 +249,6 @@ class GifEncoder final : public AnimationEncoder {
   const std::atomic<bool>& stop_;
   int alpha_threshold_;
   std::optional<GifFrameCache> cache_;
-  // Per scale and colour count, the source frames drawn into a sample.
-  std::map<std::pair<double, int>, std::set<std::size_t>> drawn_;
 };
 
 }  // namespace

@@ -33,7 +33,6 @@ struct AnimationQuality {
 enum class StepEvidence {
   saved,     // written in full and read back
   measured,  // exact sizes: of all its frames, or of some that already pass the limit
-  bounded,   // a lower confidence bound from a sample of its frames passes the limit
   failed,    // its frames could not be prepared or saved
 };
 

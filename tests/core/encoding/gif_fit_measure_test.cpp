@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 #include "animation_fixture.h"
 #include "core/encoding/gif_animation.h"
@@ -113,10 +114,10 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
       {"frame only, colour override", 20, Alpha::opaque, 0.012, std::nullopt, 40, 32, 0},
       {"limit never met", 4, Alpha::transparent, 0.0005, 500, std::nullopt, std::nullopt, 0},
       {"fits at once", 6, Alpha::opaque, 5.0, 350, 48, std::nullopt, 0},
-      {"many frames, steps rejected on a sample", 40, Alpha::opaque, 0.03, 500, std::nullopt, std::nullopt, 0},
+      {"many frames, steps rejected on part of their frames", 40, Alpha::opaque, 0.03, 500, std::nullopt, std::nullopt, 0},
   };
   int attempts_seen = 0;
-  int bounded_steps = 0;
+  int partly_measured_steps = 0;
   for (const SearchCase& c : cases) {
     SCOPED_TRACE(c.name);
     write_frames(c.frames, {64, 48}, c.alpha);
@@ -146,7 +147,8 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
     attempts_seen += static_cast<int>(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"));
     EXPECT_EQ(kept[1], kept[0]);
     EXPECT_EQ(lines[1], lines[0]);
-    for (const AnimationStep& step : results[1].steps) bounded_steps += step.evidence == StepEvidence::bounded;
+    for (const AnimationStep& step : results[1].steps)
+      partly_measured_steps += step.evidence == StepEvidence::measured && !step.size_exact;
     EXPECT_EQ(results[1].size_bytes, results[0].size_bytes);
     EXPECT_EQ(results[1].fitted.has_value(), results[0].fitted.has_value());
     if (results[0].fitted && results[1].fitted) {
@@ -154,15 +156,16 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
       EXPECT_EQ(results[1].fitted->colors, results[0].fitted->colors);
     }
   }
-  // The cases drop many steps before one fits, some on a sample's bound.
+  // The cases drop many steps before one fits, some on the exact sizes of
+  // part of their frames.
   EXPECT_GT(attempts_seen, 40);
-  EXPECT_GT(bounded_steps, 0);
+  EXPECT_GT(partly_measured_steps, 0);
 }
 
-// A step is judged on a sample only when the sample shows it too large: a
-// limit at its exact size keeps it, one byte less drops it (measured, as a
-// bound is never that close), and half of it drops it on a bound.
-TEST_F(GifFitMeasure, ABoundNeverRejectsAStepWhoseFileFits) {
+// A step is rejected only on exact sizes: a limit at its exact size keeps
+// it, one byte less drops it, and half of it drops it on part of its frames,
+// whose exact sum already passes the limit and stays below the whole file.
+TEST_F(GifFitMeasure, AStepIsRejectedOnlyOnExactSizes) {
   write_frames(48, {64, 48});
   std::vector<fs::path> files(paths.begin(), paths.end());
   const AnimationFrameSource frames(files, {64, 48});
@@ -192,9 +195,73 @@ TEST_F(GifFitMeasure, ABoundNeverRejectsAStepWhoseFileFits) {
   EXPECT_TRUE(one_under.steps.front().size_bytes > exact - 1);
 
   const FitResult half = fit(static_cast<double>(exact) / 2);
-  EXPECT_EQ(half.steps.front().evidence, StepEvidence::bounded);
+  EXPECT_EQ(half.steps.front().evidence, StepEvidence::measured);
+  EXPECT_FALSE(half.steps.front().size_exact);
   EXPECT_GT(*half.steps.front().size_bytes, exact / 2);
-  EXPECT_LE(*half.steps.front().size_bytes, exact);
+  EXPECT_LT(*half.steps.front().size_bytes, exact);
+}
+
+// Clips where a minority of frames are nearly empty (black, flat, repeated)
+// among noisy ones, the shapes that fool any estimate from a few frames:
+// under a falling limit the plain search keeps one step after another, and
+// at 0.1 % above each kept step's exact size both searches keep the same
+// file with the same lines.
+TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAtTightLimitsOnSkewedClips) {
+  struct Clip {
+    const char* name;
+    std::function<int(int)> kind;  // per frame: 0 noise, 1 black, 2 flat grey, 3 the frame before
+  };
+  const int count = 24;
+  const Clip clips[] = {
+      {"every sixth black", [](int i) { return i % 6 == 3 ? 1 : 0; }},
+      {"cut to black at the end", [](int i) { return i >= count - 3 ? 1 : 0; }},
+      {"every other frame repeated", [](int i) { return i % 2 == 1 ? 3 : 0; }},
+      {"hard cut to a still", [](int i) { return i >= count / 2 ? 2 : 0; }},
+  };
+  for (const Clip& clip : clips) {
+    SCOPED_TRACE(clip.name);
+    paths.clear();
+    cv::RNG rng(7);
+    cv::Mat previous;
+    for (int i = 0; i < count; ++i) {
+      cv::Mat frame(24, 32, CV_8UC3);
+      switch (clip.kind(i)) {
+        case 0: rng.fill(frame, cv::RNG::UNIFORM, 0, 256); break;
+        case 1: frame.setTo(cv::Scalar::all(0)); break;
+        case 2: frame.setTo(cv::Scalar::all(128)); break;
+        default: frame = previous.clone(); break;
+      }
+      previous = frame;
+      const auto path = folder / ("skewed_" + std::to_string(100000 + i).substr(1) + ".png");
+      cv::imwrite(path.string(), frame);
+      paths.push_back(path.string());
+    }
+    settings.frame_rate.extracted = count;
+    std::vector<fs::path> files(paths.begin(), paths.end());
+    const AnimationFrameSource frames(files, {32, 24});
+    std::int64_t total = 0;
+    for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
+    const auto fit = [&](std::int64_t limit_bytes, bool plain, const fs::path& path) {
+      site_mode(static_cast<double>(limit_bytes) / (1024.0 * 1024.0), 500);
+      const std::size_t before = reporter.log_lines().size();
+      AnimationFitJob job = fit_job(frames, path, total);
+      job.plain_search = plain;
+      const FitResult result = _generate_gif_animation(job);
+      const auto all = reporter.log_lines();
+      return std::pair(result, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+    };
+    std::int64_t limit = 1'000'000'000;
+    for (int walk = 0; walk < 3; ++walk) {
+      const FitResult kept = fit(limit, true, folder / "walk.gif").first;
+      if (!kept.fitted) break;
+      const std::int64_t tight = *kept.size_bytes + *kept.size_bytes / 1000;
+      const auto [plain, plain_lines] = fit(tight, true, folder / "plain.gif");
+      const auto [measured, measured_lines] = fit(tight, false, folder / "measured.gif");
+      EXPECT_EQ(testing::read_file(folder / "measured.gif"), testing::read_file(folder / "plain.gif")) << walk;
+      EXPECT_EQ(measured_lines, plain_lines) << walk;
+      limit = *kept.size_bytes - 1;
+    }
+  }
 }
 
 // A stop that arrives while an attempt is being measured ends it at the
