@@ -176,9 +176,12 @@ std::vector<Entry> entries() {
 std::vector<std::string> value_words(const Entry& entry) {
   std::vector<std::string> words;
   for (const auto& [word, stored] : entry.flag->words) words.emplace_back(word);
-  if (words.empty() && entry.row)
+  if (words.empty() && entry.row) {
     if (const auto* choice = std::get_if<ChoiceRule>(&entry.row->rule))
       for (std::string_view allowed : choice->allowed) words.emplace_back(allowed);
+    // A yes/no option that is on by default takes its value on the command line.
+    if (std::holds_alternative<FlagRule>(entry.row->rule) && !entry.flag->value_name.empty()) words = {"yes", "no"};
+  }
   return words;
 }
 

@@ -39,23 +39,28 @@ struct LoadedFrames {
   std::vector<fs::path> files;
   cv::Size first_size;
   std::int64_t total_bytes = 0;
+  // The bytes of the files weighted by how much of each changed since the
+  // frame before it; a file this run did not write counts whole.
+  double changed_bytes = 0;
   bool stopped = false;
 };
 
 // The frame's size when the file holds exactly what this run wrote into it
 // (it then decodes as it did before it was written); nothing otherwise.
-std::optional<cv::Size> size_if_unchanged(const fs::path& path, const std::string& path_key,
-                                          const WrittenFrames* written_frames) {
-  if (!written_frames) return std::nullopt;
+// What this run wrote into the file, when the file still holds exactly
+// that (it then decodes as it did before it was written); nothing otherwise.
+const WrittenFrame* written_if_unchanged(const fs::path& path, const std::string& path_key,
+                                         const WrittenFrames* written_frames) {
+  if (!written_frames) return nullptr;
   const auto written = written_frames->find(path_key);
-  if (written == written_frames->end()) return std::nullopt;
+  if (written == written_frames->end()) return nullptr;
   std::error_code ec;
-  if (fs::file_size(path, ec) != written->second.size_bytes || ec) return std::nullopt;
+  if (fs::file_size(path, ec) != written->second.size_bytes || ec) return nullptr;
   const std::optional<std::vector<unsigned char>> bytes = read_file_bytes(path);
   if (!bytes || bytes->size() != written->second.size_bytes ||
       digest_of_frame_bytes(*bytes) != written->second.digest)
-    return std::nullopt;
-  return cv::Size(written->second.width, written->second.height);
+    return nullptr;
+  return &written->second;
 }
 
 // Learns, on the workers, which frame files load: the writers may only
@@ -68,6 +73,7 @@ LoadedFrames load_frames(const AnimationJob& job) {
   struct Loaded {
     std::int64_t size_bytes = 0;
     std::variant<cv::Size, std::string> frame;  // size, or the load error
+    double changed_share = 1.0;
   };
   LoadedFrames loaded;
   ThreadPool& pool = job.pool;
@@ -79,8 +85,9 @@ LoadedFrames load_frames(const AnimationJob& job) {
         std::error_code ec;
         const auto size = fs::file_size(path, ec);
         if (!ec) result.size_bytes = static_cast<std::int64_t>(size);
-        if (const std::optional<cv::Size> unchanged = size_if_unchanged(path, paths[i], job.written_frames)) {
-          result.frame = *unchanged;
+        if (const WrittenFrame* unchanged = written_if_unchanged(path, paths[i], job.written_frames)) {
+          result.frame = cv::Size(unchanged->width, unchanged->height);
+          result.changed_share = unchanged->changed_share;
           return result;
         }
         try {
@@ -96,8 +103,10 @@ LoadedFrames load_frames(const AnimationJob& job) {
           job.reporter.log_message("log.frame_load_error", "警告: フレーム読み込みエラー {name} - {error}",
                                    {{"name", path_text(path_from_text(paths[i]).filename())}, {"error", *error}});
         } else {
-          if (loaded.files.empty()) loaded.first_size = std::get<cv::Size>(result.frame);
+          const bool first = loaded.files.empty();
+          if (first) loaded.first_size = std::get<cv::Size>(result.frame);
           loaded.files.push_back(path_from_text(paths[i]));
+          loaded.changed_bytes += static_cast<double>(result.size_bytes) * (first ? 1.0 : result.changed_share);
         }
         // Decoding thousands of frames takes a while: a stop ends it early.
         if (job.stop.load(std::memory_order_relaxed)) {
@@ -158,9 +167,20 @@ AnimationResult generate_animation(const AnimationJob& job) {
   const bool webp = job.format == "webp";
   const AnimationFrameSource frames(loaded.files, loaded.first_size,
                                     webp ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
+  // A GIF that draws only what changed pays for each frame's changes, not
+  // for the whole frame: its size estimates start from those.
+  std::int64_t estimate_bytes = loaded.total_bytes;
+  if (!webp && job.settings.gif_changes_only) {
+    estimate_bytes = std::max<std::int64_t>(1, static_cast<std::int64_t>(loaded.changed_bytes));
+    if (job.settings.limits.site_optimize_mode)
+      reporter.log_message("log.gif_changes_estimate",
+                           "GIF変化部分のみ描画: フレーム合計 {total:.2f}MB のうち、前のフレームから変わる部分は約 {changed:.2f}MB です。",
+                           {{"total", static_cast<double>(loaded.total_bytes) / BYTES_PER_MB},
+                            {"changed", static_cast<double>(estimate_bytes) / BYTES_PER_MB}});
+  }
   const AnimationFitJob fit_job{.frames = frames,
                                 .output_path = job.output_path,
-                                .total_frame_bytes = loaded.total_bytes,
+                                .total_frame_bytes = estimate_bytes,
                                 .settings = job.settings,
                                 .reporter = job.reporter,
                                 .pool = job.pool,

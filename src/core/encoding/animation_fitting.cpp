@@ -49,9 +49,10 @@ struct Search {
 
   AttemptFrames attempt_frames(const Attempt& attempt) const {
     // Keeping scaled frames pays when another step or attempt at the same
-    // scale may follow, which without a limit happens only after a failure.
-    const bool reuse =
-        plan.size_limit_bytes && (steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only);
+    // scale may follow, which without a limit happens only after a failure,
+    // and when the encoder reads every frame twice.
+    const bool reuse = encoder.reads_frames_twice() ||
+                       (plan.size_limit_bytes && (steps.size() > 1 || plan.strategy != RetryStrategy::resolution_only));
     return AttemptFrames(frames, _select_animation_frame_indices(frames.size(), attempt.frame_count), attempt.scale,
                          plan.max_width, plan.max_height, reuse);
   }

@@ -27,6 +27,9 @@ struct AnimationSettings {
   FrameRateBasis frame_rate;
   std::optional<int> step_override;  // the user's GIF colour count or WebP quality
   int gif_alpha_threshold = 0;       // 0..254
+  // GIF frames after the first draw only the pixels that changed visibly;
+  // off, every frame is drawn whole.
+  bool gif_changes_only = true;
 };
 
 // One search: the frames, the file to write, and where it reports, works and
@@ -118,6 +121,8 @@ class AnimationEncoder {
   // An encoder whose frames are compressed independently of each other can
   // tell the exact size of an attempt's file without writing it.
   virtual bool measures_sizes() const { return false; }
+  // Whether one save reads each frame of the attempt more than once.
+  virtual bool reads_frames_twice() const { return false; }
   // The size the file of `encode` would have, as `written` with
   // `size_bytes`, or `abandoned_oversized` once it is known to be larger
   // than `abandon_above_bytes`; failures and stops as `encode` reports

@@ -7,6 +7,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/gif_frame_cache.h"
+#include "core/imaging/gif_frame_changes.h"
 #include "core/imaging/gif_quantizer.h"
 #include "core/imaging/gif_writer.h"
 #include "core/platform/ordered_work.h"
@@ -35,9 +36,16 @@ namespace {
 class GifEncoder final : public AnimationEncoder {
  public:
   explicit GifEncoder(const AnimationFitJob& job)
-      : pool_(job.pool), stop_(job.stop), alpha_threshold_(job.settings.gif_alpha_threshold) {
+      : pool_(job.pool),
+        stop_(job.stop),
+        alpha_threshold_(job.settings.gif_alpha_threshold),
+        changes_only_(job.settings.gif_changes_only) {
     if (!job.plain_search) cache_.emplace();
   }
+
+  // Drawing only what changed looks at every frame once to see what it
+  // must draw, and again to draw it.
+  bool reads_frames_twice() const override { return changes_only_; }
 
   const AnimationFormat& format() const override { return gif_format(); }
 
@@ -58,7 +66,7 @@ class GifEncoder final : public AnimationEncoder {
   // the file in order on this thread.
   EncodeOutcome encode(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
                        std::optional<std::int64_t> abandon_above_bytes) override {
-    if (cache_) return assemble(frames, colors, duration_ms, path, abandon_above_bytes);
+    if (cache_ || changes_only_) return assemble(frames, colors, duration_ms, path, abandon_above_bytes);
     EncodeOutcome outcome;
     try {
       GifAnimationWriter writer(path, frames.canvas_size());
@@ -106,7 +114,8 @@ class GifEncoder final : public AnimationEncoder {
   // too large.
   EncodeOutcome measure(const AttemptFrames& frames, int colors, std::optional<std::int64_t> abandon_above_bytes,
                         const std::vector<int>& priority) override {
-    const GifFrameCache::Key key{frames.scale(), colors};
+    if (!find_layouts(frames)) return {EncodeStatus::stopped, {}};
+    const GifFrameCache::Key key = key_for(frames, colors);
     std::vector<std::size_t> missing;
     for (std::size_t position = 0; position < frames.count(); ++position)
       if (!cache_->record_bytes(key, frames.source_index(position))) missing.push_back(position);
@@ -191,8 +200,50 @@ class GifEncoder final : public AnimationEncoder {
     std::optional<EncodeOutcome> failure;
   };
 
+  // Frames drawn whole do not depend on each other: a frame's bytes are the
+  // same in every attempt at its scale and colour count. A frame that
+  // draws only what changed depends on the frames shown before it, so its
+  // bytes belong to its attempt (known by its frame count at that scale).
+  GifFrameCache::Key key_for(const AttemptFrames& frames, int colors) const {
+    return {frames.scale(), colors, changes_only_ ? frames.count() : 0};
+  }
+
+  // What each frame of the attempt draws, worked out once for its steps;
+  // false when a stop request ended it.
+  bool find_layouts(const AttemptFrames& frames) {
+    if (!changes_only_) return true;
+    const std::pair attempt(frames.scale(), frames.count());
+    if (layouts_ && layouts_attempt_ == attempt) return true;
+    layouts_.reset();
+    GifLayoutBuilder builder(frames.canvas_size(), alpha_threshold_);
+    bool stopped = false;
+    run_ordered(
+        pool_, frames.count(), ordered_work_window(pool_), [&](std::size_t position) { return frames.frame(position); },
+        [&](std::size_t, cv::Mat frame) {
+          if (stop_.load(std::memory_order_relaxed)) {
+            stopped = true;
+            return false;
+          }
+          builder.add(frame);
+          return true;
+        });
+    if (stopped) return false;
+    layouts_ = std::make_shared<const std::vector<GifFrameLayout>>(builder.finish());
+    layouts_attempt_ = attempt;
+    return true;
+  }
+
   Compressed compress(const AttemptFrames& frames, std::size_t position, int colors) const {
     try {
+      if (changes_only_) {
+        const GifFrameLayout& layout = layouts_->at(position);
+        const GifFramePixels pixels = gif_frame_pixels(frames.frame(position), layout, alpha_threshold_);
+        PaletteFrame frame = quantize_gif_changes(pixels.colours, pixels.holes, colors);
+        auto encoded = std::make_shared<EncodedGifFrame>(compress_gif_frame(frame));
+        encoded->origin = layout.rect.tl();
+        encoded->disposal = layout.disposal == GifDisposal::restore_background ? DISPOSE_BACKGROUND : DISPOSE_DO_NOT;
+        return {std::move(encoded), std::nullopt};
+      }
       PaletteFrame frame = _quantize_gif_frame(frames.frame(position), colors, alpha_threshold_);
       optimize_gif_palette(frame);
       return {std::make_shared<const EncodedGifFrame>(compress_gif_frame(frame)), std::nullopt};
@@ -204,10 +255,12 @@ class GifEncoder final : public AnimationEncoder {
   }
 
   // Writes the file from the frames measured before, compressing again
-  // only those whose bytes the cache no longer holds.
+  // only those whose bytes the cache no longer holds (all of them in a
+  // plain search).
   EncodeOutcome assemble(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
                          std::optional<std::int64_t> abandon_above_bytes) {
-    const GifFrameCache::Key key{frames.scale(), colors};
+    if (!find_layouts(frames)) return {EncodeStatus::stopped, {}};
+    const GifFrameCache::Key key = key_for(frames, colors);
     EncodeOutcome outcome;
     try {
       GifFileAssembler file(path, frames.canvas_size());
@@ -215,7 +268,9 @@ class GifEncoder final : public AnimationEncoder {
       run_ordered(
           pool_, frames.count(), ordered_work_window(pool_),
           [&](std::size_t position) {
-            if (auto kept = cache_->frame(key, frames.source_index(position))) return Compressed{std::move(kept), {}};
+            if (cache_) {
+              if (auto kept = cache_->frame(key, frames.source_index(position))) return Compressed{std::move(kept), {}};
+            }
             return compress(frames, position, colors);
           },
           [&](std::size_t, Compressed compressed) {
@@ -248,7 +303,10 @@ class GifEncoder final : public AnimationEncoder {
   ThreadPool& pool_;
   const std::atomic<bool>& stop_;
   int alpha_threshold_;
+  bool changes_only_;
   std::optional<GifFrameCache> cache_;
+  std::shared_ptr<const std::vector<GifFrameLayout>> layouts_;
+  std::pair<double, std::size_t> layouts_attempt_{};
 };
 
 }  // namespace

@@ -28,7 +28,7 @@ void GifFrameCache::make_room(const Key& keep, std::size_t bytes) {
   while (bytes_kept_ + bytes > byte_budget_) {
     Entry* oldest = nullptr;
     for (auto& [key, entry] : entries_)
-      if (entry.frame_bytes > 0 && (key.scale != keep.scale || key.colors != keep.colors) &&
+      if (entry.frame_bytes > 0 && key != keep &&
           (!oldest || entry.last_use < oldest->last_use))
         oldest = &entry;
     if (!oldest) return;

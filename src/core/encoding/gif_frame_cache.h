@@ -1,10 +1,13 @@
-// What the frames of one GIF search compressed to, per (scale, colour count).
+// What the frames of one GIF search compressed to, per (scale, colour count)
+// and, for frames that draw only what changed, per attempt.
 //
 // Our GIF frames are quantised and compressed each on its own, so a frame's
 // bytes at one scale and colour count are the same in every attempt that
-// selects it, and an attempt's file size is the sum of its frames' records
-// and a fixed overhead. The search reads that sum to decide an attempt
-// before writing it, and writes the file it keeps from the bytes kept here.
+// selects it (or, when they depend on the frames before them, in every
+// step of its attempt), and an attempt's file size is the sum of its
+// frames' records and a fixed overhead. The search reads that sum to decide
+// an attempt before writing it, and writes the file it keeps from the bytes
+// kept here.
 #pragma once
 
 #include <cstddef>
@@ -14,6 +17,7 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
+#include <compare>
 #include <utility>
 #include <vector>
 
@@ -34,9 +38,10 @@ class GifFrameCache {
   struct Key {
     double scale = 1.0;
     int colors = 256;
-    bool operator<(const Key& other) const {
-      return std::pair(scale, colors) < std::pair(other.scale, other.colors);
-    }
+    // The attempt's frame count where a frame's bytes depend on the frames
+    // shown before it; 0 where they do not.
+    std::size_t attempt_frames = 0;
+    auto operator<=>(const Key&) const = default;
   };
 
   explicit GifFrameCache(std::size_t byte_budget = GIF_FRAME_CACHE_BUDGET_BYTES) : byte_budget_(byte_budget) {}

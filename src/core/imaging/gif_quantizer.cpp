@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <optional>
 
 #include <opencv2/imgproc.hpp>
 
@@ -92,15 +93,45 @@ LiqResult palette_for(liq_attr* attr, liq_image* image) {
   return result;
 }
 
-std::vector<Rgb> colours_of(liq_result* result) {
-  const liq_palette* palette = liq_get_palette(result);
+// The quantiser's palette: its colours, and the entry it made for the
+// fully transparent pixels of a picture with holes.
+struct LiqColours {
   std::vector<Rgb> colours;
-  for (unsigned i = 0; i < palette->count; ++i)
-    colours.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
-  return colours;
+  std::optional<int> transparent;
+};
+
+LiqColours colours_of(liq_result* result) {
+  const liq_palette* palette = liq_get_palette(result);
+  LiqColours out;
+  for (unsigned i = 0; i < palette->count; ++i) {
+    if (palette->entries[i].a == 0 && !out.transparent) out.transparent = static_cast<int>(i);
+    out.colours.push_back({palette->entries[i].r, palette->entries[i].g, palette->entries[i].b});
+  }
+  return out;
 }
 
-PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
+int nearest_other(const std::vector<Rgb>& palette, int excluded, const std::uint8_t* rgba) {
+  int best = excluded == 0 ? 1 : 0;
+  int best_distance = -1;
+  for (int i = 0; i < static_cast<int>(palette.size()); ++i) {
+    if (i == excluded) continue;
+    const int dr = palette[static_cast<std::size_t>(i)].red - rgba[0];
+    const int dg = palette[static_cast<std::size_t>(i)].green - rgba[1];
+    const int db = palette[static_cast<std::size_t>(i)].blue - rgba[2];
+    const int d = dr * dr + dg * dg + db * db;
+    if (best_distance < 0 || d < best_distance) {
+      best_distance = d;
+      best = i;
+    }
+  }
+  return best;
+}
+
+// Quantises `rgba`. With `holes` (CV_8U, 255 where the frame leaves the
+// pixel transparent, those pixels given alpha 0), the palette holds one
+// transparent entry among `max_colors`, every hole takes it, and no drawn
+// pixel does.
+PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& holes = {}) {
   // Frames are quantised side by side on our own workers; the quantiser's
   // inner OpenMP team would only compete with them for the same cores (and
   // makes its colour sums depend on how the threads happened to run).
@@ -110,6 +141,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   if (liq_set_max_colors(attr.get(), max_colors) != LIQ_OK) throw QuantizeError("colour count refused");
   PaletteFrame frame;
   frame.size = rgba.size();
+  LiqColours colours;
   if (has_many_colours(rgba)) {
     // The palette from a sample, and our own remapping: the quantiser's
     // remapping of a picture it did not measure itself costs as much as
@@ -119,8 +151,24 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
     cv::resize(rgba, sample, cv::Size((rgba.cols + 1) / 2, (rgba.rows + 1) / 2), 0, 0, cv::INTER_NEAREST);
     const LiqImage sample_image = liq_image_of(attr.get(), sample);
     const LiqResult result = palette_for(attr.get(), sample_image.get());
-    frame.palette = colours_of(result.get());
-    frame.indices = remap_to_palette(rgba, frame.palette, SAMPLED_DITHERING_LEVEL);
+    colours = colours_of(result.get());
+    if (holes.empty()) {
+      frame.palette = std::move(colours.colours);
+      frame.indices = remap_to_palette(rgba, frame.palette, SAMPLED_DITHERING_LEVEL);
+      return frame;
+    }
+    // Drawn pixels choose among the visible colours only; the transparent
+    // entry goes last.
+    std::vector<Rgb> visible = colours.colours;
+    if (colours.transparent) visible.erase(visible.begin() + *colours.transparent);
+    if (visible.empty()) visible.push_back(Rgb{0, 0, 0});
+    frame.indices = remap_to_palette(rgba, visible, SAMPLED_DITHERING_LEVEL, holes);
+    const auto transparent = static_cast<std::uint8_t>(visible.size());
+    for (std::size_t i = 0; i < frame.indices.size(); ++i)
+      if (holes.data[i]) frame.indices[i] = transparent;
+    frame.palette = std::move(visible);
+    frame.palette.push_back(Rgb{0, 0, 0});
+    frame.transparent_index = transparent;
     return frame;
   }
   if (liq_set_speed(attr.get(), WHOLE_FRAME_PALETTE_SPEED) != LIQ_OK) throw QuantizeError("speed refused");
@@ -130,7 +178,21 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors) {
   frame.indices.resize(rgba.total());
   if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(), frame.indices.size()) != LIQ_OK)
     throw QuantizeError("remapping failed");
-  frame.palette = colours_of(result.get());
+  colours = colours_of(result.get());
+  frame.palette = std::move(colours.colours);
+  if (holes.empty()) return frame;
+  int transparent = colours.transparent.value_or(-1);
+  if (transparent < 0) {
+    if (frame.palette.size() >= 256) throw QuantizeError("no palette entry left for transparency");
+    transparent = static_cast<int>(frame.palette.size());
+    frame.palette.push_back(Rgb{0, 0, 0});
+  }
+  for (std::size_t i = 0; i < frame.indices.size(); ++i) {
+    if (holes.data[i]) frame.indices[i] = static_cast<std::uint8_t>(transparent);
+    else if (frame.indices[i] == transparent && frame.palette.size() > 1)
+      frame.indices[i] = static_cast<std::uint8_t>(nearest_other(frame.palette, transparent, rgba.data + 4 * i));
+  }
+  frame.transparent_index = transparent;
   return frame;
 }
 
@@ -166,20 +228,38 @@ PaletteFrame _quantize_gif_frame(const cv::Mat& bgra, int colors, int alpha_thre
   return frame;
 }
 
-void optimize_gif_palette(PaletteFrame& frame) {
-  if (frame.transparent_index) return;
+PaletteFrame quantize_gif_changes(const cv::Mat& bgr, const cv::Mat& holes, int colors) {
+  if (bgr.empty() || bgr.type() != CV_8UC3) throw QuantizeError("frame is not 8-bit BGR");
+  if (!holes.empty() && (holes.type() != CV_8U || holes.size() != bgr.size() || !holes.isContinuous()))
+    throw QuantizeError("holes do not match the frame");
+  cv::Mat rgba;
+  cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
+  if (!holes.empty()) rgba.setTo(cv::Scalar::all(0), holes);
+  PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors, 2, 256), holes);
+  compact_gif_palette(frame);
+  return frame;
+}
+
+void compact_gif_palette(PaletteFrame& frame) {
   std::array<bool, 256> used{};
   for (std::uint8_t index : frame.indices) used[index] = true;
   std::array<std::uint8_t, 256> renumber{};
   std::vector<Rgb> palette;
+  std::optional<int> transparent;
   for (std::size_t i = 0; i < frame.palette.size(); ++i) {
     if (!used[i]) continue;
     renumber[i] = static_cast<std::uint8_t>(palette.size());
+    if (frame.transparent_index == static_cast<int>(i)) transparent = static_cast<int>(palette.size());
     palette.push_back(frame.palette[i]);
   }
   for (std::uint8_t& index : frame.indices) index = renumber[index];
   palette.resize(table_size_for(palette.size()), Rgb{0, 0, 0});
   frame.palette = std::move(palette);
+  frame.transparent_index = transparent;
+}
+
+void optimize_gif_palette(PaletteFrame& frame) {
+  if (!frame.transparent_index) compact_gif_palette(frame);
 }
 
 }  // namespace vistrel

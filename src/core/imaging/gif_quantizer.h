@@ -40,5 +40,15 @@ PaletteFrame _quantize_gif_frame(const cv::Mat& bgra, int colors, int alpha_thre
 // smallest power of two that holds the rest, renumbering the pixels. A frame
 // with a transparent index keeps its 256-entry table, with index 255 in place.
 void optimize_gif_palette(PaletteFrame& frame);
+// The same for any frame; a transparent index moves with its entry.
+void compact_gif_palette(PaletteFrame& frame);
+
+// A frame drawn over the frames before it (see gif_frame_changes.h): the
+// BGR pixels of its rectangle, and `holes` (CV_8U, 255 where the pixel is
+// left transparent; empty when there is none). The drawn pixels get at most
+// `colors` (2..256) colours with one entry kept for the holes when there
+// are any; the palette is made from the drawn pixels and compacted. Throws
+// QuantizeError when the quantiser fails.
+PaletteFrame quantize_gif_changes(const cv::Mat& bgr, const cv::Mat& holes, int colors);
 
 }  // namespace vistrel

@@ -197,7 +197,9 @@ void GifFileAssembler::put_table(const std::vector<Rgb>& palette) {
 }
 
 void GifFileAssembler::add(const EncodedGifFrame& frame, int delay_cs) {
-  if (frame.size != canvas_) throw GifWriteError("frame size differs from the canvas");
+  if (!cv::Rect({0, 0}, canvas_).contains(frame.origin) || frame.origin.x + frame.size.width > canvas_.width ||
+      frame.origin.y + frame.size.height > canvas_.height || frame.size.empty())
+    throw GifWriteError("frame lies outside the canvas");
   const bool first = !started_;
   if (first) {
     global_palette_ = frame.palette;
@@ -214,15 +216,15 @@ void GifFileAssembler::add(const EncodedGifFrame& frame, int delay_cs) {
     started_ = true;
   }
   const int delay = std::min(delay_cs, 65535);
-  put({0x21, 0xF9, 4, static_cast<std::uint8_t>((DISPOSE_BACKGROUND << 2) | (frame.transparent_index ? 1 : 0)),
+  put({0x21, 0xF9, 4, static_cast<std::uint8_t>((frame.disposal << 2) | (frame.transparent_index ? 1 : 0)),
        static_cast<std::uint8_t>(delay & 0xff), static_cast<std::uint8_t>(delay >> 8),
        static_cast<std::uint8_t>(frame.transparent_index.value_or(0)), 0});
   const bool local = !first && frame.palette != global_palette_;
   put({0x2C});
-  put_word(0);
-  put_word(0);
-  put_word(canvas_.width);
-  put_word(canvas_.height);
+  put_word(frame.origin.x);
+  put_word(frame.origin.y);
+  put_word(frame.size.width);
+  put_word(frame.size.height);
   put({static_cast<std::uint8_t>(local ? 0x80 | (table_bits(frame.palette.size()) - 1) : 0)});
   if (local) put_table(frame.palette);
   put(frame.data.data(), frame.data.size());

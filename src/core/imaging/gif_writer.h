@@ -66,14 +66,18 @@ class GifAnimationWriter {
 };
 
 // One frame compressed on its own: its colour table and its LZW image data
-// (code size byte, sub-blocks, block terminator). Frames of our animations
-// do not refer to each other, so these bytes are the same in any file that
-// holds the frame.
+// (code size byte, sub-blocks, block terminator), where it stands on the
+// canvas and what the viewer does with it before the next frame. A whole
+// frame covers the canvas and is restored to the background; a frame that
+// draws only what changed (gif_frame_changes.h) covers its rectangle and
+// mostly stays.
 struct EncodedGifFrame {
   cv::Size size;
   std::vector<Rgb> palette;
   std::optional<int> transparent_index;
   std::vector<std::uint8_t> data;
+  cv::Point origin{0, 0};
+  int disposal = DISPOSE_BACKGROUND;
 };
 
 // Compresses a palette frame (a power-of-two table); giflib masks the
@@ -90,8 +94,9 @@ std::uint64_t gif_file_overhead_bytes(std::size_t first_palette_entries);
 std::uint64_t gif_frame_record_bytes(std::size_t data_bytes, std::size_t local_table_entries);
 
 // Writes a file of frames compressed beforehand, byte for byte what
-// GifAnimationWriter writes for the same frames: the first frame's table is
-// the global one, and a frame gets a local table unless its table equals it.
+// GifAnimationWriter writes for the same whole frames: the first frame's
+// table is the global one, and a frame gets a local table unless its table
+// equals it.
 class GifFileAssembler {
  public:
   // Creates (or truncates) `path`. Throws GifWriteError.

@@ -72,8 +72,11 @@ class NearestColour {
 
 }  // namespace
 
-std::vector<std::uint8_t> remap_to_palette(const cv::Mat& rgba, const std::vector<Rgb>& palette, float level) {
+std::vector<std::uint8_t> remap_to_palette(const cv::Mat& rgba, const std::vector<Rgb>& palette, float level,
+                                           const cv::Mat& holes) {
   if (rgba.type() != CV_8UC4) throw std::invalid_argument("remap needs an 8-bit RGBA picture");
+  if (!holes.empty() && (holes.type() != CV_8U || holes.size() != rgba.size()))
+    throw std::invalid_argument("holes do not match the picture");
   if (palette.empty() || palette.size() > 256) throw std::invalid_argument("remap needs 1 to 256 colours");
   const int width = rgba.cols;
   const int height = rgba.rows;
@@ -87,12 +90,17 @@ std::vector<std::uint8_t> remap_to_palette(const cv::Mat& rgba, const std::vecto
   std::vector<int> next(current.size(), 0);
   for (int y = 0; y < height; ++y) {
     const std::uint8_t* row = rgba.ptr<std::uint8_t>(y);
+    const std::uint8_t* hole = holes.empty() ? nullptr : holes.ptr<std::uint8_t>(y);
     std::uint8_t* out = indices.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     std::fill(next.begin(), next.end(), 0);
     const bool leftwards = (y & 1) != 0;
     const int ahead = leftwards ? -3 : 3;
     for (int step = 0; step < width; ++step) {
       const int x = leftwards ? width - 1 - step : step;
+      if (hole && hole[x]) {
+        out[x] = 0;
+        continue;
+      }
       int* error = &current[3 * static_cast<std::size_t>(x + 1)];
       int* below = &next[3 * static_cast<std::size_t>(x + 1)];
       int wanted[3];

@@ -16,7 +16,10 @@ namespace vistrel {
 // `rgba`: 8-bit RGBA (alpha ignored); `palette`: 1 to 256 colours;
 // `level`: 0 (nearest colour only) to 1 (full error diffusion). Returns one
 // palette index per pixel, row by row. Among equally near colours the one
-// listed first is taken.
-std::vector<std::uint8_t> remap_to_palette(const cv::Mat& rgba, const std::vector<Rgb>& palette, float level);
+// listed first is taken. Pixels where `holes` (CV_8U of the same size, when
+// given) is non-zero are not drawn: they come back as 0, take no error and
+// pass none on.
+std::vector<std::uint8_t> remap_to_palette(const cv::Mat& rgba, const std::vector<Rgb>& palette, float level,
+                                           const cv::Mat& holes = {});
 
 }  // namespace vistrel

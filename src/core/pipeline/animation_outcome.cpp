@@ -113,7 +113,8 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
                                   .fps_override = record.animation_fps_override},
                    .step_override =
                        output_format == OutputFormat::webp ? settings.webp_quality : settings.gif_colors,
-                   .gif_alpha_threshold = settings.gif_alpha_threshold},
+                   .gif_alpha_threshold = settings.gif_alpha_threshold,
+                   .gif_changes_only = settings.gif_changes_only},
       .reporter = context.reporter,
       .pool = context.workers(),
       .stop = context.stop_requested,

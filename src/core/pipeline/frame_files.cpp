@@ -5,6 +5,7 @@
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/still_encoding.h"
+#include "core/imaging/gif_frame_changes.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/file_bytes.h"
 #include "core/platform/paths.h"
@@ -57,11 +58,13 @@ void OrderedFrameWriter::submit(cv::Mat frame, long long source_index) {
                         std::tie(encoded.ok, encoded.bytes) = imencode_with_settings(codec, frame, settings, animation);
                         // The driver recognises these files later by their bytes
                         // instead of decoding every one of them again.
-                        if (animation && encoded.ok)
+                        if (animation && encoded.ok) {
                           encoded.written = {.size_bytes = encoded.bytes.size(),
                                              .digest = digest_of_frame_bytes(encoded.bytes),
                                              .width = frame.cols,
                                              .height = frame.rows};
+                          encoded.thumbnail = change_thumbnail(frame);
+                        }
                         return encoded;
                       }),
                       source_index});
@@ -91,7 +94,11 @@ void OrderedFrameWriter::write_next() {
   try {
     write_file_bytes(path, encoded.bytes);
     written_.push_back(path_text(path));
-    if (is_animation_output_) written_frames_[written_.back()] = encoded.written;
+    if (is_animation_output_) {
+      if (!previous_thumbnail_.empty()) encoded.written.changed_share = changed_share(previous_thumbnail_, encoded.thumbnail);
+      previous_thumbnail_ = encoded.thumbnail;
+      written_frames_[written_.back()] = encoded.written;
+    }
   } catch (const std::exception& e) {
     log_write_error(context_.reporter, name, e);
     write_failed_ = true;

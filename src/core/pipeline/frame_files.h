@@ -77,6 +77,7 @@ class OrderedFrameWriter {
     bool ok = false;
     std::vector<unsigned char> bytes;
     WrittenFrame written;  // animation output only
+    cv::Mat thumbnail;     // animation output only: to tell how much changed
   };
   struct Pending {
     std::future<Encoded> encoded;
@@ -93,6 +94,7 @@ class OrderedFrameWriter {
   std::deque<Pending> pending_;
   std::vector<std::string> written_;
   WrittenFrames written_frames_;
+  cv::Mat previous_thumbnail_;  // of the frame written last
   bool write_failed_ = false;
 };
 

@@ -53,6 +53,7 @@ struct ProcessingSettings {
   std::optional<int> gif_fps;       // a custom frame rate; absent: automatic
   std::optional<int> webp_fps;
   int gif_alpha_threshold = 0;
+  bool gif_changes_only = true;
 
   SiteSelection site_selection() const {
     return {fps_mode, site_preset_key, manual_limits, std::string(output_format_name(output_format))};

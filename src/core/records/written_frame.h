@@ -20,6 +20,10 @@ struct WrittenFrame {
   FrameDigest digest{};
   int width = 0;  // of the frame the bytes decode to
   int height = 0;
+  // The share of its pixels that differ visibly from the frame written
+  // before it (1 for the first): what a GIF that draws only changes pays
+  // for it, as an estimate.
+  double changed_share = 1.0;
 };
 
 // By path, as the record's `paths` spell it.

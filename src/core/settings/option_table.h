@@ -143,7 +143,10 @@ std::vector<std::string_view> site_preset_keys();
   X(webp_fps_value, int, 24, "Animation", "WebpFpsValue", (WholeRule{1, 120}), (CliFlag{}))                    \
   X(gif_alpha_threshold, int, 0, "Animation", "GifAlphaThreshold",                                            \
     (WholeRule{GIF_ALPHA_THRESHOLD_RANGE.minimum, GIF_ALPHA_THRESHOLD_RANGE.maximum}),                         \
-    (CliFlag{"--alpha-threshold", "", "N", "alpha at or below which a GIF pixel is transparent (0-254)", {}}))
+    (CliFlag{"--alpha-threshold", "", "N", "alpha at or below which a GIF pixel is transparent (0-254)", {}}))    \
+  X(gif_changes_only, bool, true, "Animation", "GifChangesOnly", (FlagRule{}),                                 \
+    (CliFlag{"--gif-changes-only", "", "yes|no",                                                               \
+             "GIF frames after the first draw only what changed (default yes; no: every frame whole)", {}}))
 
 // Every option's values, as the window holds them and the file stores them.
 struct OptionSettings {

@@ -59,6 +59,7 @@ ProcessingSettings resolve_processing_settings(const OptionSettings& options, La
   s.webp_fps = custom_fps(options.webp_fps_mode, options.webp_fps_value);
   s.gif_alpha_threshold = std::clamp(options.gif_alpha_threshold, GIF_ALPHA_THRESHOLD_RANGE.minimum,
                                      GIF_ALPHA_THRESHOLD_RANGE.maximum);
+  s.gif_changes_only = options.gif_changes_only;
   return s;
 }
 

@@ -266,6 +266,8 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.site_animation_exceeded", "Warning: {site} animation exceeds the limit {limit} MB ({size:.2f} MB)."},
     {"log.site_animation_missing_size", "{site}: could not determine animation size (limit {limit} MB)."},
     {"log.gif_colors_site_auto", "GIF site optimization: trying 256→192→128 colors."},
+    {"log.gif_changes_estimate",
+     "GIF drawing only what changes: of the frames' {total:.2f} MB, about {changed:.2f} MB changes from frame to frame."},
     {"log.gif_scale_adjusted_site", "GIF estimated scale adjusted (site optimization): {before:.0f}% → {after:.0f}%."},
     {"log.gif_exceeded_site_limit", "Warning: Could not keep the GIF within the site limit; keeping the last output."},
     {"log.webp_quality_site_auto", "WebP site optimization: trying quality 85→70→55→40."},
@@ -278,6 +280,10 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"tooltip.similarity_threshold",
      "How different two images may be and still count as duplicates. 0 removes only identical images; higher "
      "values also remove similar ones."},
+    {"checkbox.gif_changes_only", "Draw only what changes"},
+    {"tooltip.gif_changes_only",
+     "Frames after the first draw only the pixels that changed since the frame before. The less a video moves, the "
+     "smaller and cleaner the GIF. Off: every frame is drawn whole."},
     {"tooltip.gif_alpha_threshold",
      "Pixels whose opacity is at or below this value become transparent in the GIF; the others become opaque."},
     {"tooltip.site_preset", "Fits the output to this site's limits on file size, image size and frame count."},

@@ -1,4 +1,5 @@
 // The per-format detail controls: rebuilt for the selected output format.
+#include <QCheckBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <vector>
@@ -81,6 +82,17 @@ void OptionControls::refresh_output_options() {
     QLabel* hint = layout::label(row, text(*d.hint));
     if (d.hint_small) hint->setFont(fonts_.small);
     row_layout->addWidget(hint);
+  }
+  if (format == OutputFormat::gif) {
+    row_layout->addSpacing(16);
+    auto* changes = new QCheckBox(text({"checkbox.gif_changes_only", "変化した部分だけ描く"}), row);
+    changes->setObjectName("gif_changes_only_check");
+    changes->setToolTip(text({"tooltip.gif_changes_only",
+                              "2枚目以降のフレームは前のフレームから変わった画素だけを描きます。動きの少ない動画ほどファイルが"
+                              "小さく、きれいになります。オフにすると毎フレームを全体で描きます。"}));
+    bind_check(changes, v.gif_changes_only);
+    row_layout->addWidget(changes);
+    focus_order.push_back(changes);
   }
   row_layout->addStretch(1);
   grid->addWidget(row, 0, 1);

@@ -108,6 +108,7 @@ struct GifStructure {
     int delay_cs = -1;
     int transparent_index = -1;
     int colour_table_size = 0;  // of the table the frame uses
+    cv::Rect rect;              // on the canvas
     std::vector<std::uint8_t> indices;
   };
   int width = 0, height = 0;
@@ -147,6 +148,7 @@ inline GifStructure read_gif_structure(const std::filesystem::path& path) {
     }
     const ColorMapObject* map = image.ImageDesc.ColorMap ? image.ImageDesc.ColorMap : gif->SColorMap;
     frame.colour_table_size = map ? map->ColorCount : 0;
+    frame.rect = {image.ImageDesc.Left, image.ImageDesc.Top, image.ImageDesc.Width, image.ImageDesc.Height};
     frame.indices.assign(image.RasterBits, image.RasterBits + image.ImageDesc.Width * image.ImageDesc.Height);
     out.frames.push_back(std::move(frame));
   }

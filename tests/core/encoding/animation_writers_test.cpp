@@ -35,8 +35,12 @@ double psnr_against(const cv::Mat& decoded_bgra, const cv::Mat& source_bgra) {
   return cv::PSNR(a, b);
 }
 
+// The writers as the plain format describes them: every GIF frame whole.
+// Drawing only what changed has tests of its own.
 struct AnimationWriters : testing::AnimationFixture {
   FitResult result;  // of the last save
+
+  AnimationWriters() { settings.gif_changes_only = false; }
 
   AnimationFrameSource source(std::size_t budget = DEFAULT_SCALED_FRAME_BUDGET_BYTES) const {
     std::vector<fs::path> files(paths.begin(), paths.end());

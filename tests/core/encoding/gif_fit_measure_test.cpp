@@ -118,42 +118,45 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAndLogLines) {
   };
   int attempts_seen = 0;
   int partly_measured_steps = 0;
-  for (const SearchCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    write_frames(c.frames, {64, 48}, c.alpha);
-    site_mode(c.limit_mb, c.frame_limit);
-    settings.limits.max_width = c.max_width;
-    settings.step_override = c.colors;
-    settings.gif_alpha_threshold = c.alpha_threshold;
-    std::vector<fs::path> files(paths.begin(), paths.end());
-    const AnimationFrameSource frames(files, {64, 48});
-    std::int64_t total = 0;
-    for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
+  for (bool changes_only : {false, true}) {
+    for (const SearchCase& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (changes_only ? ", changes only" : ", whole frames"));
+      settings.gif_changes_only = changes_only;
+      write_frames(c.frames, {64, 48}, c.alpha);
+      site_mode(c.limit_mb, c.frame_limit);
+      settings.limits.max_width = c.max_width;
+      settings.step_override = c.colors;
+      settings.gif_alpha_threshold = c.alpha_threshold;
+      std::vector<fs::path> files(paths.begin(), paths.end());
+      const AnimationFrameSource frames(files, {64, 48});
+      std::int64_t total = 0;
+      for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
 
-    std::vector<std::string> kept;
-    std::vector<std::vector<std::string>> lines;
-    std::vector<FitResult> results;
-    for (bool plain : {true, false}) {
-      const std::size_t before = reporter.log_lines().size();
-      AnimationFitJob job = fit_job(frames, folder / (plain ? "plain.gif" : "measured.gif"), total);
-      job.plain_search = plain;
-      results.push_back(_generate_gif_animation(job));
-      kept.push_back(testing::read_file(job.output_path));
-      const auto all = reporter.log_lines();
-      lines.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
-    }
-    ASSERT_FALSE(kept[0].empty());
-    const auto keys = reporter.log_keys();
-    attempts_seen += static_cast<int>(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"));
-    EXPECT_EQ(kept[1], kept[0]);
-    EXPECT_EQ(lines[1], lines[0]);
-    for (const AnimationStep& step : results[1].steps)
-      partly_measured_steps += step.evidence == StepEvidence::measured && !step.size_exact;
-    EXPECT_EQ(results[1].size_bytes, results[0].size_bytes);
-    EXPECT_EQ(results[1].fitted.has_value(), results[0].fitted.has_value());
-    if (results[0].fitted && results[1].fitted) {
-      EXPECT_EQ(results[1].fitted->frame_count, results[0].fitted->frame_count);
-      EXPECT_EQ(results[1].fitted->colors, results[0].fitted->colors);
+      std::vector<std::string> kept;
+      std::vector<std::vector<std::string>> lines;
+      std::vector<FitResult> results;
+      for (bool plain : {true, false}) {
+        const std::size_t before = reporter.log_lines().size();
+        AnimationFitJob job = fit_job(frames, folder / (plain ? "plain.gif" : "measured.gif"), total);
+        job.plain_search = plain;
+        results.push_back(_generate_gif_animation(job));
+        kept.push_back(testing::read_file(job.output_path));
+        const auto all = reporter.log_lines();
+        lines.emplace_back(all.begin() + static_cast<std::ptrdiff_t>(before), all.end());
+      }
+      ASSERT_FALSE(kept[0].empty());
+      const auto keys = reporter.log_keys();
+      attempts_seen += static_cast<int>(std::count(keys.begin(), keys.end(), "log.gif_compression_colors"));
+      EXPECT_EQ(kept[1], kept[0]);
+      EXPECT_EQ(lines[1], lines[0]);
+      for (const AnimationStep& step : results[1].steps)
+        partly_measured_steps += step.evidence == StepEvidence::measured && !step.size_exact;
+      EXPECT_EQ(results[1].size_bytes, results[0].size_bytes);
+      EXPECT_EQ(results[1].fitted.has_value(), results[0].fitted.has_value());
+      if (results[0].fitted && results[1].fitted) {
+        EXPECT_EQ(results[1].fitted->frame_count, results[0].fitted->frame_count);
+        EXPECT_EQ(results[1].fitted->colors, results[0].fitted->colors);
+      }
     }
   }
   // The cases drop many steps before one fits, some on the exact sizes of
@@ -218,48 +221,51 @@ TEST_F(GifFitMeasure, KeepsThePlainSearchsFileAtTightLimitsOnSkewedClips) {
       {"every other frame repeated", [](int i) { return i % 2 == 1 ? 3 : 0; }},
       {"hard cut to a still", [](int i) { return i >= count / 2 ? 2 : 0; }},
   };
-  for (const Clip& clip : clips) {
-    SCOPED_TRACE(clip.name);
-    paths.clear();
-    cv::RNG rng(7);
-    cv::Mat previous;
-    for (int i = 0; i < count; ++i) {
-      cv::Mat frame(24, 32, CV_8UC3);
-      switch (clip.kind(i)) {
-        case 0: rng.fill(frame, cv::RNG::UNIFORM, 0, 256); break;
-        case 1: frame.setTo(cv::Scalar::all(0)); break;
-        case 2: frame.setTo(cv::Scalar::all(128)); break;
-        default: frame = previous.clone(); break;
+  for (bool changes_only : {false, true}) {
+    for (const Clip& clip : clips) {
+      SCOPED_TRACE(std::string(clip.name) + (changes_only ? ", changes only" : ", whole frames"));
+      settings.gif_changes_only = changes_only;
+      paths.clear();
+      cv::RNG rng(7);
+      cv::Mat previous;
+      for (int i = 0; i < count; ++i) {
+        cv::Mat frame(24, 32, CV_8UC3);
+        switch (clip.kind(i)) {
+          case 0: rng.fill(frame, cv::RNG::UNIFORM, 0, 256); break;
+          case 1: frame.setTo(cv::Scalar::all(0)); break;
+          case 2: frame.setTo(cv::Scalar::all(128)); break;
+          default: frame = previous.clone(); break;
+        }
+        previous = frame;
+        const auto path = folder / ("skewed_" + std::to_string(100000 + i).substr(1) + ".png");
+        cv::imwrite(path.string(), frame);
+        paths.push_back(path.string());
       }
-      previous = frame;
-      const auto path = folder / ("skewed_" + std::to_string(100000 + i).substr(1) + ".png");
-      cv::imwrite(path.string(), frame);
-      paths.push_back(path.string());
-    }
-    settings.frame_rate.extracted = count;
-    std::vector<fs::path> files(paths.begin(), paths.end());
-    const AnimationFrameSource frames(files, {32, 24});
-    std::int64_t total = 0;
-    for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
-    const auto fit = [&](std::int64_t limit_bytes, bool plain, const fs::path& path) {
-      site_mode(static_cast<double>(limit_bytes) / (1024.0 * 1024.0), 500);
-      const std::size_t before = reporter.log_lines().size();
-      AnimationFitJob job = fit_job(frames, path, total);
-      job.plain_search = plain;
-      const FitResult result = _generate_gif_animation(job);
-      const auto all = reporter.log_lines();
-      return std::pair(result, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
-    };
-    std::int64_t limit = 1'000'000'000;
-    for (int walk = 0; walk < 3; ++walk) {
-      const FitResult kept = fit(limit, true, folder / "walk.gif").first;
-      if (!kept.fitted) break;
-      const std::int64_t tight = *kept.size_bytes + *kept.size_bytes / 1000;
-      const auto [plain, plain_lines] = fit(tight, true, folder / "plain.gif");
-      const auto [measured, measured_lines] = fit(tight, false, folder / "measured.gif");
-      EXPECT_EQ(testing::read_file(folder / "measured.gif"), testing::read_file(folder / "plain.gif")) << walk;
-      EXPECT_EQ(measured_lines, plain_lines) << walk;
-      limit = *kept.size_bytes - 1;
+      settings.frame_rate.extracted = count;
+      std::vector<fs::path> files(paths.begin(), paths.end());
+      const AnimationFrameSource frames(files, {32, 24});
+      std::int64_t total = 0;
+      for (const auto& p : files) total += static_cast<std::int64_t>(fs::file_size(p));
+      const auto fit = [&](std::int64_t limit_bytes, bool plain, const fs::path& path) {
+        site_mode(static_cast<double>(limit_bytes) / (1024.0 * 1024.0), 500);
+        const std::size_t before = reporter.log_lines().size();
+        AnimationFitJob job = fit_job(frames, path, total);
+        job.plain_search = plain;
+        const FitResult result = _generate_gif_animation(job);
+        const auto all = reporter.log_lines();
+        return std::pair(result, std::vector<std::string>(all.begin() + static_cast<std::ptrdiff_t>(before), all.end()));
+      };
+      std::int64_t limit = 1'000'000'000;
+      for (int walk = 0; walk < 3; ++walk) {
+        const FitResult kept = fit(limit, true, folder / "walk.gif").first;
+        if (!kept.fitted) break;
+        const std::int64_t tight = *kept.size_bytes + *kept.size_bytes / 1000;
+        const auto [plain, plain_lines] = fit(tight, true, folder / "plain.gif");
+        const auto [measured, measured_lines] = fit(tight, false, folder / "measured.gif");
+        EXPECT_EQ(testing::read_file(folder / "measured.gif"), testing::read_file(folder / "plain.gif")) << walk;
+        EXPECT_EQ(measured_lines, plain_lines) << walk;
+        limit = *kept.size_bytes - 1;
+      }
     }
   }
 }
