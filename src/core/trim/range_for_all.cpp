@@ -39,7 +39,7 @@ std::string range_for_all_notice(const RangeForAll& outcome, std::size_t total, 
     names += "\n" + miss.label + " (" + length + ")";
   }
   return translator.tr("msg.trim_apply_all_missed_body",
-                       "範囲を{total}件中{applied}件に適用しました。次の入力は範囲より短いため適用せず、それぞれの設定のままにしました:{names}",
+                       "範囲を{total}件中{applied}件に適用しました。次の入力は範囲の開始より前に終わるため適用せず、それぞれの設定のままにしました:{names}",
                        {{"applied", static_cast<long long>(outcome.keys.size())},
                         {"total", static_cast<long long>(total)},
                         {"names", names}});

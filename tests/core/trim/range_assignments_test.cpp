@@ -63,7 +63,7 @@ TEST(RangeAssignments, ApplyToAllLeavesInputsTheRangeDoesNotReach) {
             "The range was applied to 3 of 4 inputs. These end before it starts and keep their own setting:\n"
             "short.gif (Length: 0:00:02.000)");
   EXPECT_EQ(range_for_all_notice(outcome, items.size(), JA),
-            "範囲を4件中3件に適用しました。次の入力は範囲より短いため適用せず、それぞれの設定のままにしました:\n"
+            "範囲を4件中3件に適用しました。次の入力は範囲の開始より前に終わるため適用せず、それぞれの設定のままにしました:\n"
             "short.gif (長さ: 0:00:02.000)");
   // The whole input reaches every one, without asking.
   asked.clear();
