@@ -29,6 +29,15 @@ ImageBox fit_image_box(cv::Size canvas, cv::Size picture) {
   return {placement.offset.x, placement.offset.y, placement.size.width, placement.size.height};
 }
 
+ImageBox crop_preview_box(cv::Size canvas, cv::Size picture) {
+  const cv::Size inside(std::max(1, canvas.width - 2 * CROP_CANVAS_MARGIN),
+                        std::max(1, canvas.height - 2 * CROP_CANVAS_MARGIN));
+  ImageBox box = fit_image_box(inside, picture);
+  box.x += CROP_CANVAS_MARGIN;
+  box.y += CROP_CANVAS_MARGIN;
+  return box;
+}
+
 CropRect image_to_canvas_rect(const ImageBox& box, cv::Size picture, const CropRect& rect) {
   const double sx = static_cast<double>(box.width) / picture.width;
   const double sy = static_cast<double>(box.height) / picture.height;
@@ -52,13 +61,12 @@ std::optional<CropInfo> selection_to_crop_info(cv::Size picture, const CropRect&
 }
 
 std::optional<CropRect> crop_info_to_selection(cv::Size picture, const CropInfo& crop) {
-  const CropInfo c = _normalize_crop_info(crop);
-  const double w = picture.width, h = picture.height;
-  // nearbyint rounds half to even in the default rounding mode.
-  const CropRect s{std::nearbyint(w * c.left), std::nearbyint(h * c.top), std::nearbyint(w * (1.0 - c.right)),
-                   std::nearbyint(h * (1.0 - c.bottom))};
-  if (s.x2 <= s.x1 || s.y2 <= s.y1) return std::nullopt;
-  return s;
+  if (picture.width < 1 || picture.height < 1) return std::nullopt;
+  // Exactly the pixels a run keeps of a frame of this size, so that the
+  // selection shown again is the one the files have.
+  const cv::Rect kept = crop_region_by_ratio(picture, crop, CropRounding::as_drawn);
+  return CropRect{static_cast<double>(kept.x), static_cast<double>(kept.y), static_cast<double>(kept.x + kept.width),
+                  static_cast<double>(kept.y + kept.height)};
 }
 
 CropRect full_image_selection(cv::Size picture) {
@@ -159,10 +167,18 @@ CropHit hit_test_crop_control(const std::optional<CropRect>& canvas_selection, C
   return {};
 }
 
+cv::Size crop_selection_kept_size(cv::Size picture, const CropRect& s) {
+  // The size the files get, by the same rule a run applies to the crop this
+  // selection stores; a selection too small to store is only rounded.
+  if (const auto crop = selection_to_crop_info(picture, s)) return crop_region_by_ratio(picture, *crop, CropRounding::as_drawn).size();
+  return {static_cast<int>(std::nearbyint(s.width())), static_cast<int>(std::nearbyint(s.height()))};
+}
+
 std::string crop_selection_size_text(cv::Size picture, const CropRect& s, const Translator& translator) {
+  const cv::Size kept = crop_selection_kept_size(picture, s);
   return translator.tr("label.crop_selection_size", "選択: {width} x {height}px / 元画像: {source_width} x {source_height}px",
-                       {{"width", static_cast<long long>(std::nearbyint(s.width()))},
-                        {"height", static_cast<long long>(std::nearbyint(s.height()))},
+                       {{"width", static_cast<long long>(kept.width)},
+                        {"height", static_cast<long long>(kept.height)},
                         {"source_width", static_cast<long long>(picture.width)},
                         {"source_height", static_cast<long long>(picture.height)}});
 }

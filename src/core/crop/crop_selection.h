@@ -49,6 +49,12 @@ struct ImageBox {
 
 // The picture fitted into the canvas, never enlarged, centred.
 ImageBox fit_image_box(cv::Size canvas, cv::Size picture);
+// Room the crop canvas keeps around the picture, so that handles on its
+// border are drawn whole (radius and outline) and can be grabbed from outside.
+inline constexpr int CROP_CANVAS_MARGIN = 8;
+// Where the crop dialog draws the picture: fitted as above into the canvas
+// less that margin on every side.
+ImageBox crop_preview_box(cv::Size canvas, cv::Size picture);
 
 // Picture to canvas: x' = offset + x * dw / W, no rounding.
 CropRect image_to_canvas_rect(const ImageBox& box, cv::Size picture, const CropRect& rect);
@@ -61,8 +67,9 @@ bool is_point_inside_image(const ImageBox& box, CropPoint canvas);
 // Nothing for a selection under 2 pixels in either direction; else the exact
 // fractions cut away at each edge.
 std::optional<CropInfo> selection_to_crop_info(cv::Size picture, const CropRect& selection);
-// The normalised crop in picture pixels, each edge rounded to the nearest
-// whole number (ties to even); nothing when that leaves no area.
+// The normalised crop in picture pixels: exactly the rows and columns a run
+// keeps of a frame of this size (CropRounding::as_drawn), the whole picture
+// when it would keep none. Nothing without a picture.
 std::optional<CropRect> crop_info_to_selection(cv::Size picture, const CropInfo& crop);
 CropRect full_image_selection(cv::Size picture);
 
@@ -130,7 +137,10 @@ struct CropHit {
 // tolerance, else move inside the rectangle (borders included), else new.
 CropHit hit_test_crop_control(const std::optional<CropRect>& canvas_selection, CropPoint event);
 
-// "Selection: 608 x 1080px / Source: 1920 x 1080px", sizes rounded half to even.
+// The size in pixels of the files a selection gives for frames of the
+// picture's size: its exact size rounded half to even.
+cv::Size crop_selection_kept_size(cv::Size picture, const CropRect& selection);
+// "Selection: 608 x 1080px / Source: 1920 x 1080px", with that size.
 std::string crop_selection_size_text(cv::Size picture, const CropRect& selection, const Translator& translator);
 
 }  // namespace vistrel

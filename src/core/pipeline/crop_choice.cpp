@@ -22,10 +22,10 @@ CropInfo detect_and_report_letterbox(Reporter& reporter, const std::function<Cro
 
 }  // namespace
 
-CropInfo choose_crop(Reporter& reporter, const CropChoice& choice, const std::function<CropInfo()>& detect) {
+AppliedCrop choose_crop(Reporter& reporter, const CropChoice& choice, const std::function<CropInfo()>& detect) {
   if (choice.manual) {
     _log_manual_crop_applied(reporter, *choice.manual);
-    return *choice.manual;
+    return {*choice.manual, CropRounding::as_drawn};
   }
   if (choice.detect_letterbox) return detect_and_report_letterbox(reporter, detect);
   return choice.otherwise;

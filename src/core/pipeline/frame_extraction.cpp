@@ -55,7 +55,7 @@ ExtractionFacts metadata_inputs(const FrameSource& source, bool is_animation) {
 
 std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSource& source,
                                                  const ExtractionParams& params, const FrameOutput& output,
-                                                 const FrameLimitDecision& decision, const CropInfo& crop) {
+                                                 const FrameLimitDecision& decision, const AppliedCrop& crop) {
   Reporter& reporter = context.reporter;
   source.announce_final_frame();
   _log_limit_summary(reporter, decision.limit_sources, decision.frame_limit);
@@ -64,7 +64,7 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
   try {
     const std::optional<cv::Mat> last = source.last_frame();
     if (!last) return std::nullopt;
-    const cv::Mat frame = source.output_frame(crop_frame_by_ratio(*last, crop), output.keep_alpha);
+    const cv::Mat frame = source.output_frame(crop_frame_by_ratio(*last, crop.info, crop.rounding), output.keep_alpha);
     auto [ok, bytes] = imencode_with_settings("." + output.naming.extension, frame, context.settings, output.is_animation);
     if (!ok) {
       source.report_final_frame_not_saved();
@@ -122,7 +122,7 @@ struct Reading {
 class FrameLoop {
  public:
   FrameLoop(RunContext& context, FrameSource& source, const ExtractionParams& params, const FrameOutput& output,
-            const FrameLimitDecision& decision, const CropInfo& crop, long long step, OrderedFrameWriter& writer)
+            const FrameLimitDecision& decision, const AppliedCrop& crop, long long step, OrderedFrameWriter& writer)
       : context_(context), source_(source), params_(params), output_(output), decision_(decision), crop_(crop),
         step_(step), writer_(writer) {}
 
@@ -180,7 +180,7 @@ class FrameLoop {
 
  private:
   void keep(const cv::Mat& frame, long long position) {
-    const cv::Mat cropped = crop_frame_by_ratio(frame, crop_);
+    const cv::Mat cropped = crop_frame_by_ratio(frame, crop_.info, crop_.rounding);
     const bool duplicate = params_.duplicates && is_inline_duplicate(cropped, source_.rules().duplicate_flattening,
                                                                      *params_.duplicates, context_.reporter,
                                                                      params_.input_name);
@@ -207,7 +207,7 @@ class FrameLoop {
   const ExtractionParams& params_;
   const FrameOutput& output_;
   const FrameLimitDecision& decision_;
-  const CropInfo& crop_;
+  const AppliedCrop& crop_;
   long long step_;
   OrderedFrameWriter& writer_;
   long long sampled_ = 0;
@@ -215,7 +215,7 @@ class FrameLoop {
 
 std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSource& source,
                                                     const ExtractionParams& params, const FrameOutput& output,
-                                                    const FrameLimitDecision& decision, const CropInfo& crop) {
+                                                    const FrameLimitDecision& decision, const AppliedCrop& crop) {
   Reporter& reporter = context.reporter;
   const long long count = source.frame_count();
   const long long step = sampling_step(context, source, decision);
@@ -271,7 +271,7 @@ std::optional<InputMetadata> extract(RunContext& context, FrameSource& source, c
   if (source.rules().states_limit_before_crop)
     _log_limit_summary(reporter, decision.limit_sources, decision.frame_limit);
   source.announce_limit(decision);
-  const CropInfo crop = choose_crop(reporter, params.crop, [&] { return source.detect_letterbox_bars(); });
+  const AppliedCrop crop = choose_crop(reporter, params.crop, [&] { return source.detect_letterbox_bars(); });
   if (context.settings.fps_mode == FPS_MODE_FINAL_FRAME && source.rules().has_last_frame)
     return extract_final_frame(context, source, params, output, decision, crop);
   return extract_sampled_frames(context, source, params, output, decision, crop);

@@ -50,7 +50,7 @@ std::optional<InputMetadata> extract_input_frames(RunContext& context, const fs:
 
   // A video's crop is chosen before it is opened for reading, by sampling it
   // on its own (inside its range, when it has one).
-  const CropInfo crop = choose_crop(reporter, {manual, settings.auto_crop_letterbox, {}}, [&] {
+  const AppliedCrop crop = choose_crop(reporter, {manual, settings.auto_crop_letterbox, {}}, [&] {
     VideoFrameSource video(reporter, input_path, range_for_media(settings.input_ranges, path_text(input_path)));
     return video.detect_letterbox_bars();
   });

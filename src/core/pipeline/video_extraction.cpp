@@ -9,7 +9,7 @@
 namespace vistrel {
 
 std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::filesystem::path& video_path,
-                                                       const std::string& base_name, const CropInfo& crop,
+                                                       const std::string& base_name, const AppliedCrop& crop,
                                                        DuplicateContext* duplicates) {
   VideoFrameSource source(context.reporter, video_path, range_for_media(context.settings.input_ranges, path_text(video_path)));
   ExtractionParams params;

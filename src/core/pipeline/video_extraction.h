@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core/records/crop_info.h"
+#include "core/pipeline/crop_choice.h"
 #include "core/records/processing_settings.h"
 #include "core/records/input_metadata.h"
 
@@ -21,7 +21,7 @@ struct DuplicateContext;
 // `crop` was chosen before (the caller announced it); `duplicates` is absent
 // when duplicate removal is off.
 std::optional<InputMetadata> extract_frames_from_video(RunContext& context, const std::filesystem::path& video_path,
-                                                       const std::string& base_name, const CropInfo& crop = {},
+                                                       const std::string& base_name, const AppliedCrop& crop = {},
                                                        DuplicateContext* duplicates = nullptr);
 
 }  // namespace vistrel

@@ -32,14 +32,27 @@ CropInfo _normalize_crop_info(const std::optional<CropInfo> &crop_info);
 // Yes when some normalised fraction is above 0.
 bool _has_crop_info(const std::optional<CropInfo> &crop_info);
 
-// The region of a frame of `size` that a crop keeps: rows from
-// int(H * top) to H - int(H * bottom), columns from int(W * left) to
-// W - int(W * right), ends exclusive, after normalising. The whole frame when
-// that region would be empty.
+// How a crop's fractions become whole pixels.
+enum class CropRounding {
+  // Each edge truncated on its own: rows from int(H * top) to
+  // H - int(H * bottom), columns likewise. Detected letterbox bars.
+  each_edge,
+  // The kept size rounded from the exact one, half to even, and the first
+  // row and column rounded to the nearest: a rectangle the user drew keeps
+  // exactly the size the crop dialog showed (a square stays square, where
+  // truncating both edges may add a pixel to one side only).
+  as_drawn,
+};
+
+// The region of a frame of `size` that a crop keeps, ends exclusive, after
+// normalising; the whole frame when that region would be empty (a crop
+// drawn on a larger picture may keep under half a pixel of a small one).
 cv::Rect crop_region_by_ratio(cv::Size size,
-                              const std::optional<CropInfo> &crop_info);
+                              const std::optional<CropInfo> &crop_info,
+                              CropRounding rounding = CropRounding::each_edge);
 // Any image or frame cropped by that rule; a view of `image`, not a copy.
 cv::Mat crop_frame_by_ratio(const cv::Mat &image,
-                            const std::optional<CropInfo> &crop_info);
+                            const std::optional<CropInfo> &crop_info,
+                            CropRounding rounding = CropRounding::each_edge);
 
 } // namespace vistrel

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <set>
 
+#include "core/trim/frame_positions.h"
+
 namespace vistrel {
 
 std::optional<InputRange> range_for_key(const InputRangeMap& ranges, const std::string& key) {
@@ -32,9 +34,25 @@ std::string format_range_label(std::string_view label, const std::string& key, c
   return text;
 }
 
+ImageNumbers image_numbers_kept(const InputRange& range, long long count) {
+  // Image n stands at n - 1: the first kept stands at or after the start, the
+  // last before the end.
+  const FrameSpan kept = images_inside(count, range);
+  if (kept.count == 0) return {};
+  return {kept.first + 1, kept.first + kept.count};
+}
+
 std::string range_status_text(const std::vector<ManualCropItem>& items, const InputRangeMap& ranges,
                               const Translator& translator) {
   if (items.empty()) return translator.tr("label.trim_status_empty", "トリム: 未設定");
+  if (items.size() == 1 && items.front().kind == InputMode::images) {
+    if (const auto range = range_for_key(ranges, items.front().key)) {
+      const auto count = static_cast<long long>(items.front().paths.size());
+      const ImageNumbers kept = image_numbers_kept(*range, count);
+      return translator.tr("label.trim_status_images", "トリム: 画像 {first}～{last} / {count}枚",
+                           {{"first", kept.first}, {"last", kept.last}, {"count", count}});
+    }
+  }
   const auto set_count = std::count_if(items.begin(), items.end(),
                                        [&](const ManualCropItem& item) { return range_for_key(ranges, item.key).has_value(); });
   return translator.tr("label.trim_status", "トリム: {set_count}/{total}件 設定済み",

@@ -26,8 +26,16 @@ void prune_ranges(InputRangeMap& ranges, const std::vector<ManualCropItem>& item
 std::string format_range_label(std::string_view label, const std::string& key, const InputRangeMap& ranges,
                                const Translator& translator);
 
+// The first and last image numbers (from 1) a range keeps of `count` images.
+struct ImageNumbers {
+  long long first = 1;
+  long long last = 0;
+};
+ImageNumbers image_numbers_kept(const InputRange& range, long long count);
+
 // The status the window shows: "Trim: 2/3 input(s) set", or "Trim: not set"
-// when nothing can be trimmed. An image sequence counts as one input.
+// when nothing can be trimmed. An image sequence is one input, and with a
+// range the status says which of its images it keeps: "Trim: images 3–10 of 12".
 std::string range_status_text(const std::vector<ManualCropItem>& items, const InputRangeMap& ranges,
                               const Translator& translator);
 

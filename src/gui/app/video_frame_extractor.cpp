@@ -91,7 +91,7 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   connect(input_controls_->widgets().crop_settings_button, &QPushButton::clicked, this,
           [this] { manual_crop_->open_manual_crop_dialog(); });
   connect(input_controls_->widgets().trim_settings_button, &QPushButton::clicked, this,
-          [this] { trim_->open_trim_dialog(); });
+          [this] { trim_->open_trim_dialog(input_controls_->selected_input_row()); });
   add_event_listeners();
   drag_and_drop_->setup_drag_and_drop();
 

@@ -49,7 +49,7 @@ void run_off_ui_thread(CropPreviewLoader* loader, Work work, Deliver deliver) {
 }  // namespace
 
 cv::Mat compose_crop_preview(const cv::Mat& picture, cv::Size canvas) {
-  const ImageBox box = fit_image_box(canvas, picture.size());
+  const ImageBox box = crop_preview_box(canvas, picture.size());
   return compose_over_checkerboard(picture, {box.width, box.height}, CHECKERBOARD_SQUARE);
 }
 

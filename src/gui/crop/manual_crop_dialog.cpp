@@ -186,7 +186,7 @@ void ManualCropDialog::build() {
   loader_->on_refitted = [this](cv::Mat display, cv::Size size, const cv::Mat& picture) {
     // Only for the picture and the size still shown.
     if (image_.data != picture.data || size != canvas_size()) return;
-    const ImageBox box = fit_image_box(size, picture.size());
+    const ImageBox box = crop_preview_box(size, picture.size());
     widgets_.canvas->show_picture(std::move(display), {box.x, box.y});
   };
   canvas->on_resized = [this] { refit_after_resize(); };
@@ -308,7 +308,7 @@ void ManualCropDialog::on_preview_loaded(CropPreviewAnswer answer) {
   editor_.set_picture(image_.size(), _get_manual_crop_for_key(inputs_.manual_crop_settings(), answer.item_key));
   preview_signature_ = CropPreviewSignature{answer.item_key, answer.controls.source, answer.controls.number};
   if (answer.display_canvas == canvas_size()) {
-    const ImageBox box = fit_image_box(answer.display_canvas, image_.size());
+    const ImageBox box = crop_preview_box(answer.display_canvas, image_.size());
     editor_.set_image_box(box);
     widgets_.canvas->show_picture(std::move(answer.display), {box.x, box.y});
     draw_selection_overlay();
@@ -329,7 +329,7 @@ void ManualCropDialog::draw_preview() {
     return;
   }
   const cv::Size size = canvas_size();
-  const ImageBox box = fit_image_box(size, image_.size());
+  const ImageBox box = crop_preview_box(size, image_.size());
   editor_.set_image_box(box);
   canvas->show_picture(compose_crop_preview(image_, size), {box.x, box.y});
   draw_selection_overlay();
@@ -339,7 +339,7 @@ void ManualCropDialog::refit_after_resize() {
   CropCanvas* canvas = widgets_.canvas;
   if (image_.empty() || !canvas->has_picture()) return draw_preview();
   const cv::Size size = canvas_size();
-  const ImageBox box = fit_image_box(size, image_.size());
+  const ImageBox box = crop_preview_box(size, image_.size());
   editor_.set_image_box(box);
   canvas->stretch_picture(QRect(box.x, box.y, box.width, box.height));
   draw_selection_overlay();

@@ -50,6 +50,8 @@ QGroupBox* InputListControls::build_file_group(QWidget* parent) {
   auto* clear = layout::button(group, text_of(tr, "button.clear_all", "すべてクリア"), 0, "clear_all_button");
   auto* crop = layout::button(group, text_of(tr, "button.crop_settings", "クロップ設定..."), 0, "crop_settings_button");
   auto* trim = layout::button(group, text_of(tr, "button.trim_settings", "トリム..."), 0, "trim_settings_button");
+  crop->setToolTip(text_of(tr, "tooltip.crop_settings", "入力ごと、または全ファイルに、残す画像の範囲を描いて指定します。"));
+  trim->setToolTip(text_of(tr, "tooltip.trim_settings", "入力ごとに使う部分の開始点と終了点を指定します。"));
   buttons->addWidget(add_videos);
   buttons->addWidget(add_images);
   buttons->addWidget(layout::vertical_separator(group));

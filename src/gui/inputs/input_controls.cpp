@@ -4,6 +4,7 @@
 #include <QMessageBox>
 
 #include "core/crop/manual_crop_assignments.h"
+#include "core/trim/input_list_rows.h"
 #include "core/trim/range_assignments.h"
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
@@ -116,32 +117,29 @@ void InputListControls::_show_list_edit(InputListEdit edit) {
     reporter_.log_message("log.videos_added", "{count}個の動画ファイルを追加しました", {{"count", edit.added}});
 }
 
+std::optional<int> InputListControls::selected_input_row() const {
+  const QListWidget* list = widgets_.video_listbox;
+  if (!list) return std::nullopt;
+  if (const QListWidgetItem* current = list->currentItem(); current && current->isSelected()) return list->currentRow();
+  std::optional<int> first;
+  for (const QModelIndex& index : list->selectionModel()->selectedIndexes())
+    if (!first || index.row() < *first) first = index.row();
+  return first;
+}
+
 void InputListControls::_refresh_input_listbox() {
   QListWidget* list = widgets_.video_listbox;
   if (list) {
-    const Translator& tr = translator_;
-    const std::vector<std::string>& video_paths = inputs_.video_paths();
-    const ManualCropMap& crops = inputs_.manual_crop_settings();
-    const InputRangeMap& ranges = inputs_.input_ranges();
-    const bool images = inputs_.input_mode() == InputMode::images;
-    const std::string sequence_key = images ? _manual_crop_key_for_images(video_paths) : std::string();
-    auto marked = [&](const std::string& name, const std::string& key) {
-      return format_range_label(_format_manual_crop_label(name, key, crops, tr), key, ranges, tr);
-    };
-    QStringList rows;
-    rows.reserve(static_cast<qsizetype>(video_paths.size()));
-    for (std::size_t i = 0; i < video_paths.size(); ++i) {
-      const std::string& path = video_paths[i];
-      const std::string name = path_text(path_from_text(path).filename());
-      if (images) {
-        // Only the first row speaks for the whole sequence.
-        rows << qt_text(i == 0 ? marked(name, sequence_key) : name);
-      } else {
-        rows << qt_text(marked(name, _manual_crop_key_for_media(path)));
-      }
-    }
+    const std::vector<InputListRow> rows = input_list_rows(
+        inputs_.video_paths(), inputs_.input_mode(), inputs_.manual_crop_settings(), inputs_.input_ranges(), translator_);
     list->clear();
-    list->addItems(rows);
+    // Images a sequence's range leaves out are drawn as disabled text.
+    const QBrush left_out = list->palette().brush(QPalette::Disabled, QPalette::Text);
+    for (const InputListRow& row : rows) {
+      auto* item = new QListWidgetItem(qt_text(row.text), list);
+      item->setToolTip(qt_text(row.tooltip));
+      if (row.left_out) item->setForeground(left_out);
+    }
   }
   _refresh_manual_crop_status();
   _refresh_trim_status();

@@ -61,6 +61,9 @@ class InputListControls {
   // Builds the section's group (file_group_layout.cpp).
   QGroupBox* build_file_group(QWidget* parent);
   const FileSectionWidgets& widgets() const { return widgets_; }
+  // The list row the user chose: the current row when it is selected, else
+  // the first selected one; nothing when no row is.
+  std::optional<int> selected_input_row() const;
   // The open-folder button stays usable during a run.
   std::vector<QWidget*> controls_usable_during_run() const;
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 #include "core/dispatch/reporter.h"
 #include "core/text/tr.h"
@@ -23,7 +24,9 @@ class TrimControls {
   TrimControls& operator=(const TrimControls&) = delete;
 
   // Modal: returns once the dialog is closed. Without inputs it only says so.
-  void open_trim_dialog();
+  // It opens on the input of the window's list row `selected_row` (the first
+  // input without one).
+  void open_trim_dialog(std::optional<int> selected_row = std::nullopt);
   // The dialog while it is open.
   TrimDialog* dialog() const { return dialog_; }
 

@@ -8,7 +8,7 @@
 
 #include "core/imaging/picture_fit.h"
 #include "core/trim/range_assignments.h"
-#include "gui/trim/trim_timeline.h"
+#include "core/trim/range_for_all.h"
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/layout_parts.h"
 #include "gui/widgets/modal.h"
@@ -25,10 +25,29 @@ constexpr int FIELD_CHARS = 13;
 }  // namespace
 
 TrimDialog::TrimDialog(std::vector<ManualCropItem> items, InputListModel& inputs, const Translator& translator,
-                       const FontSet& fonts, QWidget* parent)
+                       const FontSet& fonts, QWidget* parent, int first_index)
     : QDialog(parent), items_(std::move(items)), inputs_(inputs), translator_(translator), fonts_(fonts) {
   show_error = [this](const QString& title, const QString& body) {
     exec_modal(new QMessageBox(QMessageBox::Critical, title, body, QMessageBox::Ok, this));
+  };
+  show_info = [this](const QString& title, const QString& body) {
+    exec_modal(new QMessageBox(QMessageBox::Information, title, body, QMessageBox::Ok, this));
+  };
+  ask_unapplied = [this](const QString& title, const QString& body) {
+    auto* box = new QMessageBox(QMessageBox::Question, title, body, QMessageBox::NoButton, this);
+    QPushButton* apply = box->addButton(text_of(translator_, "button.apply_current_trim", "適用"), QMessageBox::AcceptRole);
+    QPushButton* discard =
+        box->addButton(text_of(translator_, "button.trim_discard", "破棄"), QMessageBox::DestructiveRole);
+    QPushButton* cancel = box->addButton(text_of(translator_, "button.cancel", "キャンセル"), QMessageBox::RejectRole);
+    box->setDefaultButton(apply);
+    box->setEscapeButton(cancel);
+    UnappliedAnswer answer = UnappliedAnswer::cancel;
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [&answer, apply, discard](QAbstractButton* clicked) {
+      if (clicked == apply) answer = UnappliedAnswer::apply;
+      else if (clicked == discard) answer = UnappliedAnswer::discard;
+    });
+    exec_modal(box);
+    return answer;
   };
   loader_ = new TrimFrameLoader(translator_, this);
   loader_->on_opened = [this](TrimOpened opened) { on_opened(std::move(opened)); };
@@ -36,7 +55,8 @@ TrimDialog::TrimDialog(std::vector<ManualCropItem> items, InputListModel& inputs
   build();
   refresh_dialog_list();
   set_controls_enabled(false);
-  if (!items_.empty()) widgets_.item_list->setCurrentRow(0);
+  if (!items_.empty())
+    widgets_.item_list->setCurrentRow(std::clamp(first_index, 0, static_cast<int>(items_.size()) - 1));
 }
 
 TrimDialog::~TrimDialog() {
@@ -137,6 +157,14 @@ void TrimDialog::build() {
   bounds->addWidget(widgets_.set_end_button);
   bounds->addStretch(1);
   right_column->addLayout(bounds);
+  // Under the fields, in the warning colour; its line is kept when empty so
+  // that nothing below moves when it speaks.
+  auto* notice = layout::label(right, QString(), "trim_notice_label");
+  notice->setWordWrap(false);
+  notice->setMinimumHeight(notice->fontMetrics().height());
+  layout::set_text_colour(notice, QColor(0xa0, 0x40, 0x00));
+  right_column->addSpacing(2);
+  right_column->addWidget(notice);
 
   right_column->addSpacing(10);
   auto* buttons = layout::hbox(nullptr);
@@ -166,6 +194,14 @@ void TrimDialog::build() {
   widgets_.end_caption = end_caption;
   widgets_.end_field = end_field;
   widgets_.length_label = length;
+  widgets_.notice_label = notice;
+  timeline->setToolTip(text_of(tr, "tooltip.trim_timeline",
+                               "ハンドルをドラッグして開始・終了を動かします。ほかの場所をクリックするとそのフレームを表示します。\n"
+                               "キー: ←/→ 1フレーム、Shift+←/→ 1秒（画像は10枚）、Home/End 最初/最後のフレーム、"
+                               "Space 範囲を再生、I/O 表示中のフレームを開始/終了に"));
+  // A click on the preview gives the keys to the timeline.
+  canvas->setFocusPolicy(Qt::ClickFocus);
+  canvas->setFocusProxy(timeline);
 
   connect(list, &QListWidget::currentRowChanged, this, [this](int row) {
     if (row >= 0) on_item_select();
@@ -181,9 +217,10 @@ void TrimDialog::build() {
   connect(widgets_.apply_all_button, &QPushButton::clicked, this, [this] { apply_to_all(); });
   connect(widgets_.clear_button, &QPushButton::clicked, this, [this] { clear_current(); });
   connect(widgets_.clear_all_button, &QPushButton::clicked, this, [this] { clear_all(); });
-  // Closing drops a range that was not applied, without asking.
+  // Closing asks about ranges that were not applied.
   connect(widgets_.close_button, &QPushButton::clicked, this, [this] { reject(); });
   timeline->on_bound_dragged = [this](TrimBound which, double place) { move_bound(which, place); };
+  timeline->on_key = [this](TrimKey key) { on_key(key); };
   timeline->on_seek = [this](double place) {
     stop_playing();
     request(TrimStep::at, place);
@@ -211,10 +248,46 @@ void TrimDialog::build() {
 void TrimDialog::refresh_dialog_list() {
   // Rows keep their selection: only their texts change.
   const InputRangeMap& ranges = inputs_.input_ranges();
+  const std::vector<std::string> unapplied = unapplied_keys();
   for (std::size_t i = 0; i < items_.size(); ++i) {
-    if (QListWidgetItem* row = widgets_.item_list->item(static_cast<int>(i)))
-      row->setText(qt_text(format_range_label(items_[i].label, items_[i].key, ranges, translator_)));
+    QListWidgetItem* row = widgets_.item_list->item(static_cast<int>(i));
+    if (!row) continue;
+    std::string text = format_range_label(items_[i].label, items_[i].key, ranges, translator_);
+    if (std::find(unapplied.begin(), unapplied.end(), items_[i].key) != unapplied.end())
+      text += " " + translator_.tr("label.trim_unapplied_suffix", "（未適用）");
+    const QString shown = qt_text(text);
+    if (row->text() != shown) row->setText(shown);
   }
+}
+
+std::vector<std::string> TrimDialog::unapplied_keys() const {
+  std::vector<std::string> keys;
+  for (const auto& [key, kept] : unapplied_) keys.push_back(key);
+  if (edited() && !unapplied_.contains(current_item().key)) keys.push_back(current_item().key);
+  return keys;
+}
+
+bool TrimDialog::edited() const {
+  if (items_.empty() || !editor_.has_axis()) return false;
+  return std::abs(editor_.start() - applied_start_) > InputRange::POSITION_TOLERANCE ||
+         std::abs(editor_.end() - applied_end_) > InputRange::POSITION_TOLERANCE;
+}
+
+void TrimDialog::keep_unapplied() {
+  if (items_.empty() || !editor_.has_axis()) return;
+  const std::string& key = current_item().key;
+  if (edited()) unapplied_[key] = {editor_.start(), editor_.end(), editor_.range()};
+  else unapplied_.erase(key);
+}
+
+void TrimDialog::mark_applied() {
+  applied_start_ = editor_.start();
+  applied_end_ = editor_.end();
+  if (!items_.empty()) unapplied_.erase(current_item().key);
+}
+
+void TrimDialog::show_notice(const QString& text) {
+  if (widgets_.notice_label->text() != text) widgets_.notice_label->setText(text);
 }
 
 void TrimDialog::set_controls_enabled(bool enabled) {
@@ -229,8 +302,11 @@ void TrimDialog::on_item_select() {
   const int row = widgets_.item_list->currentRow();
   if (row < 0 || row >= static_cast<int>(items_.size())) return;
   stop_playing();
+  // An edit not applied stays with its input until the dialog closes.
+  keep_unapplied();
   current_index_ = row;
   editor_ = TrimRangeEditor();
+  show_notice(QString());
   shown_place_.reset();
   image_.release();
   widgets_.canvas->clear_picture();
@@ -248,12 +324,22 @@ void TrimDialog::on_opened(TrimOpened opened) {
     return;
   }
   editor_.set_axis(*opened.axis, range_for_key(inputs_.input_ranges(), current_item().key));
-  const bool images = opened.axis->images;
-  widgets_.start_caption->setText(images ? text_of(translator_, "label.trim_first_image", "最初の画像:")
-                                         : text_of(translator_, "label.trim_start", "開始:"));
-  widgets_.end_caption->setText(images ? text_of(translator_, "label.trim_last_image", "最後の画像:")
-                                       : text_of(translator_, "label.trim_end", "終了:"));
+  applied_start_ = editor_.start();
+  applied_end_ = editor_.end();
+  if (const auto it = unapplied_.find(current_item().key); it != unapplied_.end()) {
+    // Back to the input whose edit was put aside: it is shown again, still not applied.
+    editor_.set_bound(TrimBound::end, it->second.end);
+    editor_.set_bound(TrimBound::start, it->second.start);
+    editor_.set_bound(TrimBound::end, it->second.end);
+    unapplied_.erase(it);
+  }
+  widgets_.start_caption->setText(qt_text(trim_field_caption(*opened.axis, TrimBound::start, translator_)));
+  widgets_.end_caption->setText(qt_text(trim_field_caption(*opened.axis, TrimBound::end, translator_)));
   set_controls_enabled(true);
+  if (focus_timeline_) {
+    focus_timeline_ = false;
+    widgets_.timeline->setFocus(Qt::OtherFocusReason);
+  }
   show_bounds();
   request(TrimStep::at, editor_.start());
 }
@@ -318,12 +404,14 @@ void TrimDialog::show_bounds() {
   widgets_.end_field->setText(qt_text(trim_field_text(axis, TrimBound::end, editor_.end())));
   widgets_.position_label->setText(shown_place_ ? qt_text(trim_position_text(axis, *shown_place_, tr)) : QString());
   widgets_.length_label->setText(qt_text(trim_length_text(axis, editor_.start(), editor_.end(), tr)));
+  refresh_dialog_list();
 }
 
 void TrimDialog::move_bound(TrimBound which, double place) {
   if (!editor_.has_axis()) return;
   stop_playing();
   editor_.set_bound(which, place);
+  show_notice(QString());
   show_bounds();
   // The frame the bound keeps first, or the last one it keeps.
   if (which == TrimBound::start) request(TrimStep::at, editor_.start());
@@ -337,12 +425,14 @@ void TrimDialog::on_field_edited(TrimBound which) {
   const std::string typed = field->text().toStdString();
   // The text as shown stands for the place it was made from, not its rounding.
   if (typed == trim_field_text(axis, which, editor_.bound(which))) return;
-  const auto place = parse_trim_field(axis, which, typed);
-  if (!place) {
-    field->setText(qt_text(trim_field_text(axis, which, editor_.bound(which))));
-    return;
-  }
-  move_bound(which, *place);
+  stop_playing();
+  const TrimFieldNotice notice = editor_.type_bound(which, typed);
+  show_bounds();
+  show_notice(qt_text(trim_field_notice_text(notice, axis, which, editor_.bound(which), translator_)));
+  if (notice == TrimFieldNotice::not_a_time || notice == TrimFieldNotice::not_an_image_number) return;
+  // The frame the bound keeps first, or the last one it keeps.
+  if (which == TrimBound::start) request(TrimStep::at, editor_.start());
+  else request(TrimStep::before, editor_.end());
 }
 
 void TrimDialog::request(TrimStep step, double place) {
@@ -383,6 +473,7 @@ void TrimDialog::set_start_here() {
   if (!shown_place_ || !editor_.has_axis()) return;
   stop_playing();
   editor_.set_bound(TrimBound::start, *shown_place_);
+  show_notice(QString());
   show_bounds();
 }
 
@@ -390,36 +481,99 @@ void TrimDialog::set_end_here() {
   if (!shown_place_ || !editor_.has_axis()) return;
   stop_playing();
   editor_.set_end_after(*shown_place_);
+  show_notice(QString());
   show_bounds();
+}
+
+void TrimDialog::on_key(TrimKey key) {
+  if (!editor_.has_axis()) return;
+  switch (key) {
+    case TrimKey::previous_frame: return step_previous();
+    case TrimKey::next_frame: return step_next();
+    case TrimKey::jump_back:
+    case TrimKey::jump_forward:
+      if (!shown_place_) return;
+      stop_playing();
+      return request(TrimStep::at, trim_jump_place(editor_.axis(), *shown_place_, key == TrimKey::jump_back ? -1 : 1));
+    case TrimKey::first_frame:
+      stop_playing();
+      return request(TrimStep::at, 0);
+    case TrimKey::last_frame:
+      stop_playing();
+      return request(TrimStep::before, editor_.axis().length);
+    case TrimKey::play: return toggle_play();
+    case TrimKey::set_start: return set_start_here();
+    case TrimKey::set_end: return set_end_here();
+  }
 }
 
 void TrimDialog::apply_to_current() {
   if (items_.empty() || !editor_.has_axis()) return;
   inputs_.set_input_range_for_key(current_item().key, editor_.range());
+  mark_applied();
+  show_notice(QString());
   refresh_dialog_list();
 }
 
 void TrimDialog::apply_to_all() {
   if (!editor_.has_axis()) return;
-  // The same times for every input: an end at this input's end means each input's own end.
+  // The same times for every input: an end at this input's end means each
+  // input's own end. Inputs shorter than its start keep what they had.
   const auto range = editor_.range();
-  for (const auto& item : items_) inputs_.set_input_range_for_key(item.key, range);
+  const RangeForAll outcome = range_for_all(items_, range);
+  for (const std::string& key : outcome.keys) {
+    inputs_.set_input_range_for_key(key, range);
+    unapplied_.erase(key);
+  }
+  mark_applied();
+  show_notice(QString());
   refresh_dialog_list();
+  const std::string notice = range_for_all_notice(outcome, items_.size(), translator_);
+  if (!notice.empty())
+    show_info(text_of(translator_, "msg.trim_apply_all_missed_title", "一部の入力には適用していません"), qt_text(notice));
 }
 
 void TrimDialog::clear_current() {
   if (items_.empty()) return;
   inputs_.set_input_range_for_key(current_item().key, std::nullopt);
   editor_.reset();
+  mark_applied();
+  show_notice(QString());
   show_bounds();
-  refresh_dialog_list();
 }
 
 void TrimDialog::clear_all() {
   for (const auto& item : items_) inputs_.set_input_range_for_key(item.key, std::nullopt);
+  unapplied_.clear();
   editor_.reset();
+  mark_applied();
+  show_notice(QString());
   show_bounds();
-  refresh_dialog_list();
+}
+
+void TrimDialog::reject() {
+  stop_playing();
+  keep_unapplied();
+  if (!unapplied_.empty()) {
+    std::string names;
+    for (const auto& item : items_)
+      if (unapplied_.contains(item.key)) names += "\n" + item.label;
+    const Translator& tr = translator_;
+    const UnappliedAnswer answer =
+        ask_unapplied(text_of(tr, "msg.trim_unapplied_title", "未適用の範囲"),
+                      qt_text(tr.tr("msg.trim_unapplied_body",
+                                    "次の入力の範囲は変更されていますが、まだ適用されていません:{names}\n\n閉じる前に適用しますか？",
+                                    {{"names", names}})));
+    if (answer == UnappliedAnswer::cancel) {
+      // Still open: the shown input's edit goes back to being the editor's own.
+      if (!items_.empty()) unapplied_.erase(current_item().key);
+      return;
+    }
+    if (answer == UnappliedAnswer::apply)
+      for (const auto& [key, kept] : unapplied_) inputs_.set_input_range_for_key(key, kept.range);
+    unapplied_.clear();
+  }
+  QDialog::reject();
 }
 
 cv::Size TrimDialog::canvas_size() const {

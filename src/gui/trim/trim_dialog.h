@@ -1,10 +1,13 @@
 // The trim dialog: the inputs on the left; on the right a large preview of
 // the frame shown, the timeline with the range's two handles, the buttons
 // that step frame by frame and play the range in a loop, the start and end
-// fields with the buttons that set them at the frame shown, and the buttons
-// that store or clear the range of the current input or of all of them.
-// Frames are read by TrimFrameLoader on a thread of its own; the range's
-// rules are the core's (core/trim/trim_range_editor.h).
+// fields with the buttons that set them at the frame shown and a line that
+// says why a typed place was refused or moved, and the buttons that store or
+// clear the range of the current input or of all of them. A range edited but
+// not applied is kept for its input while the dialog is open (its row says
+// so), and closing asks what to do with such ranges. Frames are read by
+// TrimFrameLoader on a thread of its own; the range's rules are the core's
+// (core/trim/trim_range_editor.h, core/trim/range_for_all.h).
 #pragma once
 
 #include <QDialog>
@@ -16,6 +19,7 @@
 #include <QPushButton>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +31,7 @@
 #include "core/trim/trim_range_editor.h"
 #include "gui/inputs/input_list_model.h"
 #include "gui/trim/trim_frame_loader.h"
+#include "gui/trim/trim_timeline.h"
 #include "gui/widgets/fonts.h"
 
 class QTimer;
@@ -34,7 +39,6 @@ class QTimer;
 namespace vistrel::gui {
 
 class PictureCanvas;
-class TrimTimeline;
 
 struct TrimDialogWidgets {
   QPointer<QListWidget> item_list;
@@ -50,6 +54,7 @@ struct TrimDialogWidgets {
   QPointer<QLabel> end_caption;
   QPointer<QLineEdit> end_field;
   QPointer<QPushButton> set_end_button;
+  QPointer<QLabel> notice_label;  // why a typed place was refused or moved
   QPointer<QLabel> length_label;
   QPointer<QPushButton> apply_button;
   QPointer<QPushButton> apply_all_button;
@@ -68,9 +73,9 @@ class TrimDialog : public QDialog {
   static constexpr double IMAGES_PLAY_FPS = 10.0;
 
   // `items` are the inputs as they were when the dialog opened; ranges are
-  // read from and written to `inputs`.
+  // read from and written to `inputs`. It opens on item `first_index`.
   TrimDialog(std::vector<ManualCropItem> items, InputListModel& inputs, const Translator& translator,
-             const FontSet& fonts, QWidget* parent);
+             const FontSet& fonts, QWidget* parent, int first_index = 0);
   ~TrimDialog() override;
 
   const TrimDialogWidgets& widgets() const { return widgets_; }
@@ -85,6 +90,14 @@ class TrimDialog : public QDialog {
 
   // The error box for an input that cannot be read; tests put their own here.
   std::function<void(const QString& title, const QString& body)> show_error;
+  // The box that says Apply All Files left some inputs as they were.
+  std::function<void(const QString& title, const QString& body)> show_info;
+  // What closing does with ranges edited but not applied.
+  enum class UnappliedAnswer { apply, discard, cancel };
+  std::function<UnappliedAnswer(const QString& title, const QString& body)> ask_unapplied;
+
+  // The keys of the inputs whose range was edited and not applied, the one shown included.
+  std::vector<std::string> unapplied_keys() const;
 
   void on_item_select();
   void step_next();
@@ -96,6 +109,10 @@ class TrimDialog : public QDialog {
   void apply_to_all();
   void clear_current();
   void clear_all();
+  void on_key(TrimKey key);
+  // Closing (Close, the window's button, Escape): asks first when a range
+  // was edited and not applied, and stays open on Cancel.
+  void reject() override;
 
  private:
   void build();
@@ -109,6 +126,13 @@ class TrimDialog : public QDialog {
   // A bound moved by its handle or field: the frame it keeps is shown.
   void move_bound(TrimBound which, double place);
   void on_field_edited(TrimBound which);
+  void show_notice(const QString& text);
+  // The bounds differ from those applied (or found on opening).
+  bool edited() const;
+  // Puts the shown input's unapplied edit aside, or drops it when there is none.
+  void keep_unapplied();
+  // The bounds as applied now: nothing is left to apply for the shown input.
+  void mark_applied();
   void request(TrimStep step, double place = 0);
   void stop_playing();
   // How long the frame at `place` stays on screen while the range plays.
@@ -125,6 +149,17 @@ class TrimDialog : public QDialog {
 
   int current_index_ = 0;
   TrimRangeEditor editor_;
+  // The shown input's bounds as applied, to tell an edit.
+  double applied_start_ = 0;
+  double applied_end_ = 0;
+  // Edits not applied, by input key, while another input is shown.
+  struct UnappliedRange {
+    double start = 0;
+    double end = 0;
+    std::optional<InputRange> range;  // what Apply would store
+  };
+  std::map<std::string, UnappliedRange> unapplied_;
+  bool focus_timeline_ = true;  // the first input opened gives the keys to the timeline
   std::optional<double> shown_place_;
   cv::Mat image_;
   bool playing_ = false;

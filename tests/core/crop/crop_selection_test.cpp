@@ -53,11 +53,40 @@ TEST(CropSelection, SelectionAndCropInfoConvertBothWays) {
   // The whole picture crops nothing.
   EXPECT_EQ(selection_to_crop_info(VGA, full_image_selection(VGA)), CropInfo{});
 
-  // Edges round half to even: 640 * 0.25390625 = 162.5 -> 162.
+  // Back to pixels as a run keeps them: the first pixel and the size round
+  // half to even (640 * 0.25390625 = 162.5 -> 162, 413.5 -> 414).
   expect_rect(*crop_info_to_selection(VGA, {0.1, 0.1, 0.25390625, 0.1}), {162, 48, 576, 432});
-  // Normalised first: an impossible pair still leaves a sliver.
-  expect_rect(*crop_info_to_selection(VGA, {0, 0, 0.6, 0.6}), {319, 0, 321, 480});
-  EXPECT_FALSE(crop_info_to_selection({10, 10}, {0, 0, 0.5, 0.49}));  // rounds to no width
+  // Normalised first: an impossible pair still leaves a sliver (1.28 px -> 1).
+  expect_rect(*crop_info_to_selection(VGA, {0, 0, 0.6, 0.6}), {319, 0, 320, 480});
+  // Under half a pixel wide: the whole picture, as for no crop.
+  expect_rect(*crop_info_to_selection({10, 10}, {0, 0, 0.5, 0.49}), {0, 0, 10, 10});
+}
+
+// What the dialog says of a selection is the size of the files it gives, also
+// once stored and shown again: a square drawn at odd places stays square.
+TEST(CropSelection, TheSizeShownIsTheSizeKept) {
+  const cv::Size odd(127, 73);
+  const Translator en(Language::en);
+  for (const CropRect& drawn : {CropRect{10.8, 5.2, 61.1, 55.5}, CropRect{0.5, 0.5, 72.5, 72.5},
+                                fit_ratio_inside_selection(odd, full_image_selection(odd), 1.0),
+                                fit_ratio_inside_selection(odd, {3.3, 7.7, 120.1, 70.9}, 1.0)}) {
+    const cv::Size shown = crop_selection_kept_size(odd, drawn);
+    EXPECT_EQ(shown.width, shown.height);
+    const CropInfo stored = _normalize_crop_info(selection_to_crop_info(odd, drawn));
+    EXPECT_EQ(crop_region_by_ratio(odd, stored, CropRounding::as_drawn).size(), shown);
+    const CropRect again = *crop_info_to_selection(odd, stored);
+    EXPECT_EQ(crop_selection_kept_size(odd, again), shown);
+    EXPECT_EQ(crop_selection_size_text(odd, again, en), crop_selection_size_text(odd, drawn, en));
+  }
+  EXPECT_EQ(crop_selection_size_text(odd, {10.8, 5.2, 61.1, 55.5}, en), "Selection: 50 x 50px / Source: 127 x 73px");
+}
+
+TEST(CropSelection, TheCropCanvasKeepsAMarginForHandles) {
+  // A wide picture fills the canvas less the margin on each side.
+  const int m = CROP_CANVAS_MARGIN;
+  EXPECT_EQ(crop_preview_box({1000 + 2 * m, 600 + 2 * m}, {2000, 1000}), (ImageBox{m, 50 + m, 1000, 500}));
+  EXPECT_EQ(crop_preview_box({1000, 600}, VGA), (ImageBox{180, 60, 640, 480}));  // small pictures as before
+  EXPECT_GE(CROP_CANVAS_MARGIN, HANDLE_RADIUS + 2);  // a handle's circle and its outline
 }
 
 TEST(CropSelection, ClampingOrdersEdgesAndKeepsTwoPixels) {

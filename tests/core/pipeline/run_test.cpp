@@ -12,11 +12,14 @@
 #include <cstring>
 #include <thread>
 
+#include "core/crop/crop_selection.h"
 #include "core/crop/manual_crop_assignments.h"
+#include "core/imaging/animated_image_reader.h"
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "core/platform/paths.h"
 #include "pipeline_fixture.h"
+#include "support/animation_files.h"
 #include "support/env_guard.h"
 #include "support/small_disk.h"
 
@@ -394,6 +397,59 @@ TEST_F(ProcessingRun, LetterboxBarsAreRemovedUnlessAManualCropIsSet) {
   EXPECT_FALSE(manual_reporter.logged("log.letterbox_detecting"));
   EXPECT_TRUE(manual_reporter.logged("log.manual_crop_applied"));
   EXPECT_EQ(cv::imread((dir / "out" / "boxed_1" / "frame_000000.jpg").string()).rows, 54);
+}
+
+// A 1:1 crop drawn on a frame of odd size gives square files of the size the
+// crop dialog showed, for videos, animations and image sequences alike; each
+// edge truncated on its own would keep 52 x 51.
+TEST_F(ProcessingRun, ASquareCropOfOddSizedFramesGivesSquareFiles) {
+  const cv::Size odd(127, 73);
+  const CropRect drawn = fit_ratio_inside_selection(odd, {10.8, 5.2, 61.1, 55.5}, 1.0);
+  ASSERT_EQ(crop_selection_size_text(odd, drawn, Translator(Language::en)), "Selection: 50 x 50px / Source: 127 x 73px");
+  const CropInfo crop = *selection_to_crop_info(odd, drawn);
+  const auto frame = [&](int i) { return testing::index_frame(i, odd); };
+
+  const fs::path clip = video("odd.avi", {.frames = 3, .size = odd, .fourcc = cv::VideoWriter::fourcc('F', 'F', 'V', '1'),
+                                          .frame = frame});
+  testing::GifRecipe gif{odd.width, odd.height, {{0, 0, 0}, {250, 250, 250}}, 0, {}};
+  for (int i = 0; i < 3; ++i) {
+    testing::GifFrameRecipe f;
+    f.width = odd.width;
+    f.height = odd.height;
+    f.delay_cs = 10;
+    for (int p = 0; p < odd.area(); ++p) f.pixels.push_back(static_cast<std::uint8_t>((p / 7 + i) % 2));
+    gif.frames.push_back(f);
+  }
+  const auto gif_bytes = testing::write_gif(gif);
+  testing::write_file(dir / "odd.gif", std::string(gif_bytes.begin(), gif_bytes.end()));
+  settings.video_paths = {clip, dir / "odd.gif"};
+  for (const auto& path : settings.video_paths)
+    settings.manual_crop_settings[_manual_crop_key_for_media(path_text(path))] = crop;
+  settings.output_format = OutputFormat::png;
+  auto context = make_context();
+  ASSERT_EQ(process_all_videos(context).succeeded, 2);
+  for (const char* folder : {"odd", "odd_1"})
+    EXPECT_EQ(cv::imread((dir / "out" / folder / "frame_000000.png").string()).size(), cv::Size(50, 50)) << folder;
+
+  ProcessingSettings sequence = settings;
+  sequence.video_paths.clear();
+  fs::create_directories(dir / "seq");
+  std::vector<std::string> images;
+  for (int i = 0; i < 3; ++i) {
+    images.push_back((dir / "seq" / ("f" + std::to_string(i) + ".png")).string());
+    cv::imwrite(images.back(), frame(i));
+    sequence.video_paths.push_back(images.back());
+  }
+  sequence.input_mode = InputMode::images;
+  sequence.output_format = OutputFormat::gif;
+  sequence.manual_crop_settings.clear();
+  sequence.manual_crop_settings[_manual_crop_key_for_images(images)] = crop;
+  testing::RecordingReporter sequence_reporter(Language::en);
+  RunContext sequence_context(sequence, sequence_reporter, stop);
+  const RunSummary summary = process_all_videos(sequence_context);
+  ASSERT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(open_animated_image(path_from_text(*summary.outcomes[0].metadata->animation_path))->canvas_size(),
+            cv::Size(50, 50));
 }
 
 // A disk that fills up mid-run: the frames written so far stay, but the input

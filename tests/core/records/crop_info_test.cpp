@@ -55,5 +55,38 @@ TEST(CropInfo, PixelRule) {
   EXPECT_EQ(crop_frame_by_ratio(image, CropInfo{}).data, image.data);
 }
 
+// A crop the user drew keeps the size the dialog showed: the exact size
+// rounded half to even, where truncating each edge may add a pixel to one
+// side of a square only.
+TEST(CropInfo, CropsAsDrawnKeepTheRoundedSize) {
+  // A square of 50.3 px at (10.8, 5.2) on a 127 x 73 frame, shown as 50 x 50.
+  const cv::Size odd(127, 73);
+  const CropInfo square{5.2 / 73, (73 - 55.5) / 73, 10.8 / 127, (127 - 61.1) / 127};
+  EXPECT_EQ(crop_region_by_ratio(odd, square).size(), cv::Size(52, 51));  // each edge truncated
+  const struct {
+    cv::Size size;
+    CropInfo crop;
+    cv::Rect kept;
+  } cases[] = {
+      {odd, square, {11, 5, 50, 50}},
+      // Fractions that are quotients of whole pixels give those pixels back
+      // (1 / 49 * 49 lands a hair below 1).
+      {{49, 49}, {1.0 / 49, 1.0 / 49, 1.0 / 49, 1.0 / 49}, {1, 1, 47, 47}},
+      // Half a pixel rounds to even, on the size as on the first pixel.
+      {{640, 480}, {0.1, 0.1, 0.25390625, 0.1}, {162, 48, 414, 384}},
+      {{1920, 1080}, {0.13, 0.13, 0, 0}, {0, 140, 1920, 799}},
+      // A crop that keeps under half a pixel of a small frame keeps it whole.
+      {{10, 10}, {0, 0, 0.5, 0.49}, {0, 0, 10, 10}},
+      {{7, 7}, {}, {0, 0, 7, 7}},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(crop_region_by_ratio(c.size, c.crop, CropRounding::as_drawn), c.kept) << c.size << " " << c.kept;
+
+  cv::Mat image(73, 127, CV_8UC3, cv::Scalar::all(0));
+  const cv::Mat cropped = crop_frame_by_ratio(image, square, CropRounding::as_drawn);
+  EXPECT_EQ(cropped.size(), cv::Size(50, 50));
+  EXPECT_EQ(cropped.data, image.ptr(5, 11));
+}
+
 }  // namespace
 }  // namespace vistrel

@@ -29,10 +29,20 @@ namespace {
 struct Dialog {
   QPointer<TrimDialog> dialog;
   std::shared_ptr<QStringList> errors = std::make_shared<QStringList>();
-  explicit Dialog(AppUnderTest& t) {
+  std::shared_ptr<QStringList> infos = std::make_shared<QStringList>();
+  // The questions closing asked, and the answer each time.
+  std::shared_ptr<QStringList> asked = std::make_shared<QStringList>();
+  std::shared_ptr<TrimDialog::UnappliedAnswer> answer =
+      std::make_shared<TrimDialog::UnappliedAnswer>(TrimDialog::UnappliedAnswer::discard);
+  explicit Dialog(AppUnderTest& t, int first_index = 0) {
     dialog = new TrimDialog(t->input_list()._manual_crop_items(), t->input_list(), t->translator(), FontSet{},
-                            t.window);
+                            t.window, first_index);
     dialog->show_error = [errors = errors](const QString&, const QString& body) { errors->append(body); };
+    dialog->show_info = [infos = infos](const QString&, const QString& body) { infos->append(body); };
+    dialog->ask_unapplied = [asked = asked, answer = answer](const QString&, const QString& body) {
+      asked->append(body);
+      return *answer;
+    };
     dialog->show();
   }
   ~Dialog() { delete dialog.data(); }
@@ -49,6 +59,11 @@ struct Dialog {
     QTest::keyClick(field, Qt::Key_Return);
   }
   void click(QPushButton* button) const { QTest::mouseClick(button, Qt::LeftButton); }
+  // An editor key pressed on the timeline, and the frame it shows once read.
+  int key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) const {
+    QTest::keyClick(w().timeline, key, modifiers);
+    return settled() ? shown_frame() : -1;
+  }
   QStringList rows() const {
     QStringList texts;
     for (int i = 0; i < w().item_list->count(); ++i) texts << w().item_list->item(i)->text();
@@ -138,11 +153,14 @@ class TrimDialogTest : public QObject {
     QCOMPARE(main_rows(t), (QStringList{"a.avi", "b.avi"}));
     QCOMPARE(t.files().trim_status_label->text(), QString("Trim: 0/2 input(s) set"));
 
-    // A range applied and then closed without applying a change stays as applied.
+    // A range applied and then closed with a change discarded stays as applied.
     d.type(d.w().start_field, "0.5");
     d.click(d.w().apply_button);
     d.type(d.w().start_field, "1.5");
     d.click(d.w().close_button);
+    QCOMPARE(d.asked->size(), 1);
+    QVERIFY2(d.asked->front().contains("\nb.avi\n"), qPrintable(d.asked->front()));
+    QVERIFY(!d.dialog->isVisible());
     QCOMPARE(t->input_list().input_ranges().at(key_b), (InputRange{0.5, std::nullopt}));
     // Removing the input drops its range.
     t->input_list().remove_entries({1});
@@ -163,13 +181,19 @@ class TrimDialogTest : public QObject {
       QString shown;   // the field's text afterwards
       double start, end;
       int frame;       // the frame shown: the first kept, or the last kept for the end
+      QString notice;  // said under the fields
     } cases[] = {
-        {d.w().start_field, "1.5", "0:00:01.500", 1.5, 5.0, 15},
-        {d.w().start_field, "0:00:02.000", "0:00:02.000", 2.0, 5.0, 20},
-        {d.w().end_field, "0:04", "0:00:04.000", 2.0, 4.0, 39},
-        {d.w().start_field, "nonsense", "0:00:02.000", 2.0, 4.0, 39},  // refused: the field shows the start again
-        {d.w().end_field, "9", "0:00:04.000", 2.0, 4.0, 39},           // past the input's end
-        {d.w().end_field, "1", "0:00:02.100", 2.0, 2.1, 20},           // kept a frame after the start
+        {d.w().start_field, "1.5", "0:00:01.500", 1.5, 5.0, 15, ""},
+        {d.w().start_field, "0:00:02.000", "0:00:02.000", 2.0, 5.0, 20, ""},
+        {d.w().end_field, "0:04", "0:00:04.000", 2.0, 4.0, 39, ""},
+        // Refused: the field shows the start again, and says why.
+        {d.w().start_field, "nonsense", "0:00:02.000", 2.0, 4.0, 39,
+         "Start: not a time. Type seconds (12.5) or h:mm:ss.mmm."},
+        {d.w().end_field, "9", "0:00:05.000", 2.0, 5.0, 49,
+         "End: past the end of the input, so it is set to 0:00:05.000."},
+        {d.w().end_field, "1", "0:00:02.100", 2.0, 2.1, 20,
+         "End: must come after the start, so it is set to 0:00:02.100."},
+        {d.w().start_field, "1", "0:00:01.000", 1.0, 2.1, 10, ""},  // a place taken as typed clears the notice
     };
     for (const Case& c : cases) {
       d.type(c.field, c.typed);
@@ -178,6 +202,7 @@ class TrimDialogTest : public QObject {
       QCOMPARE(d.dialog->editor().start(), c.start);
       QVERIFY2(std::abs(d.dialog->editor().end() - c.end) < 1e-9, qPrintable(c.typed));
       QCOMPARE(d.shown_frame(), c.frame);
+      QCOMPARE(d.w().notice_label->text(), c.notice);
     }
 
     // An image sequence counts images from 1.
@@ -194,14 +219,32 @@ class TrimDialogTest : public QObject {
     QCOMPARE(seq.w().start_caption->text(), QString("First image:"));
     QCOMPARE(seq.w().end_caption->text(), QString("Last image:"));
     QCOMPARE(seq.w().end_field->text(), QString("12"));
+    seq.type(seq.w().end_field, "13");
+    QCOMPARE(seq.w().end_field->text(), QString("12"));
+    QCOMPARE(seq.w().notice_label->text(), QString("Last image: there are 12 images, so it is set to 12."));
+    seq.type(seq.w().start_field, "2.5");
+    QCOMPARE(seq.w().start_field->text(), QString("1"));
+    QCOMPARE(seq.w().notice_label->text(),
+             QString("First image: not an image number. Type a whole number from 1 to 12."));
     seq.type(seq.w().start_field, "3");
     seq.type(seq.w().end_field, "10");
     QVERIFY(seq.settled());
     QCOMPARE(seq.shown_frame(), 10);
     QCOMPARE(seq.w().length_label->text(), QString("Images: 8"));
+    QCOMPARE(seq.w().notice_label->text(), QString());
     seq.click(seq.w().apply_button);
     QCOMPARE(s->input_list().input_ranges().at(_manual_crop_key_for_images(images)), (InputRange{2.0, 10.0}));
-    QCOMPARE(main_rows(s).front(), QString("f1.png [trim]"));
+    // The sequence is trimmed as a whole: the status names the images kept,
+    // and the list greys the ones left out instead of marking the first.
+    QCOMPARE(main_rows(s).front(), QString("f1.png"));
+    QCOMPARE(s.files().trim_status_label->text(), QString("Trim: images 3–10 of 12"));
+    QListWidget* list = s.files().video_listbox;
+    const QColor greyed = list->palette().color(QPalette::Disabled, QPalette::Text);
+    for (int row = 0; row < 12; ++row) {
+      const bool left_out = row < 2 || row >= 10;
+      QCOMPARE(list->item(row)->foreground().color() == greyed, left_out);
+      QCOMPARE(list->item(row)->toolTip().endsWith("This image lies outside the trim and is not used."), left_out);
+    }
   }
 
   void stepsSetsBoundsHereDragsHandlesAndPlaysInALoop() {
@@ -330,6 +373,220 @@ class TrimDialogTest : public QObject {
     QTest::mouseClick(t.files().trim_settings_button, Qt::LeftButton);
     QCOMPARE(title, QString("Trim Settings"));
     QVERIFY(!t->trim().dialog());
+  }
+
+  // Apply All Files gives the range to the inputs it reaches; a shorter one
+  // keeps what it had, and the dialog says which and why.
+  void applyAllLeavesShorterInputsAsTheyWereAndSaysSo() {
+    AppUnderTest t;
+    const std::string a = t.path("long.avi"), b = t.path("short.avi"), c = t.path("mid.avi");
+    vistrel::testing::write_video(a, {.frames = 40, .fps = 10.0});
+    vistrel::testing::write_video(b, {.frames = 10, .fps = 10.0});
+    vistrel::testing::write_video(c, {.frames = 25, .fps = 10.0});
+    t->input_list().add_media_paths({a, b, c});
+    const std::string key_a = _manual_crop_key_for_media(a), key_b = _manual_crop_key_for_media(b),
+                      key_c = _manual_crop_key_for_media(c);
+    t->input_list().set_input_range_for_key(key_b, InputRange{0.2, 0.5});
+    Dialog d(t);
+    QVERIFY(d.settled());
+    d.type(d.w().start_field, "2");
+    d.type(d.w().end_field, "3");
+    d.click(d.w().apply_all_button);
+    const InputRangeMap& ranges = t->input_list().input_ranges();
+    QCOMPARE(ranges.at(key_a), (InputRange{2.0, 3.0}));
+    QCOMPARE(ranges.at(key_b), (InputRange{0.2, 0.5}));  // untouched
+    QCOMPARE(ranges.at(key_c), (InputRange{2.0, 3.0}));  // its end lies past it: the run keeps 2 s to its end
+    QCOMPARE(*d.infos, (QStringList{"The range was applied to 2 of 3 inputs. These end before it starts and keep "
+                                    "their own setting:\nshort.avi (Length: 0:00:01.000)"}));
+    // Nothing to say when every input is reached.
+    d.type(d.w().start_field, "0.5");
+    d.click(d.w().apply_all_button);
+    QCOMPARE(d.infos->size(), 1);
+    QCOMPARE(ranges.at(key_b), (InputRange{0.5, 3.0}));
+    QVERIFY(d.errors->isEmpty());
+  }
+
+  // An edit not applied stays with its input while the dialog is open, its
+  // row says so, and closing asks: Cancel stays, Apply stores, Discard drops.
+  void unappliedEditsAreKeptAndAskedAboutWhenClosing() {
+    AppUnderTest t;
+    const std::string a = t.path("a.avi"), b = t.path("b.avi");
+    vistrel::testing::write_video(a, {.frames = 40, .fps = 10.0});
+    vistrel::testing::write_video(b, {.frames = 30, .fps = 10.0});
+    t->input_list().add_media_paths({a, b});
+    const std::string key_a = _manual_crop_key_for_media(a), key_b = _manual_crop_key_for_media(b);
+    {
+      Dialog d(t);
+      QVERIFY(d.settled());
+      d.type(d.w().start_field, "1");
+      QCOMPARE(d.rows(), (QStringList{"a.avi (not applied)", "b.avi"}));
+      d.w().item_list->setCurrentRow(1);
+      QVERIFY(d.settled());
+      QCOMPARE(d.w().start_field->text(), QString("0:00:00.000"));
+      d.type(d.w().end_field, "2");
+      QCOMPARE(d.rows(), (QStringList{"a.avi (not applied)", "b.avi (not applied)"}));
+      // Back on the first input, its edit is there still.
+      d.w().item_list->setCurrentRow(0);
+      QVERIFY(d.settled());
+      QCOMPARE(d.w().start_field->text(), QString("0:00:01.000"));
+      QCOMPARE(d.shown_frame(), 10);
+      QVERIFY(t->input_list().input_ranges().empty());
+
+      *d.answer = TrimDialog::UnappliedAnswer::cancel;
+      QTest::keyClick(d.dialog, Qt::Key_Escape);
+      QCOMPARE(d.asked->size(), 1);
+      QCOMPARE(d.asked->front(), QString("The range of these inputs was changed but not applied:\na.avi\nb.avi\n\n"
+                                         "Apply the changes before closing?"));
+      QVERIFY(d.dialog->isVisible());
+      QVERIFY(t->input_list().input_ranges().empty());
+      QCOMPARE(d.w().start_field->text(), QString("0:00:01.000"));
+
+      *d.answer = TrimDialog::UnappliedAnswer::apply;
+      d.click(d.w().close_button);
+      QCOMPARE(d.asked->size(), 2);
+      QVERIFY(!d.dialog->isVisible());
+      QCOMPARE(t->input_list().input_ranges().at(key_a), (InputRange{1.0, std::nullopt}));
+      QCOMPARE(t->input_list().input_ranges().at(key_b), (InputRange{std::nullopt, 2.0}));
+    }
+    {
+      // Applied edits leave nothing to ask about; a discarded one is dropped.
+      Dialog d(t);
+      QVERIFY(d.settled());
+      d.type(d.w().start_field, "2");
+      d.click(d.w().apply_button);
+      QCOMPARE(d.rows(), (QStringList{"a.avi [trim]", "b.avi [trim]"}));
+      d.type(d.w().start_field, "3");
+      d.click(d.w().close_button);
+      QCOMPARE(d.asked->size(), 1);
+      QCOMPARE(t->input_list().input_ranges().at(key_a), (InputRange{2.0, std::nullopt}));
+    }
+    {
+      Dialog d(t);
+      QVERIFY(d.settled());
+      d.click(d.w().close_button);
+      QVERIFY(d.asked->isEmpty());
+    }
+  }
+
+  // The timeline takes the usual editor keys once it has the focus, which
+  // it has when the dialog opens.
+  void theTimelineTakesTheEditorKeys() {
+    AppUnderTest t;
+    const std::string video = t.path("clip.avi");
+    vistrel::testing::write_video(video, {.frames = 60, .fps = 20.0});
+    t->input_list().add_media_paths({video});
+    Dialog d(t);
+    QVERIFY(d.settled());
+    QCOMPARE(d.dialog->focusWidget(), d.w().timeline.data());
+    QCOMPARE(d.key(Qt::Key_Right), 1);
+    QCOMPARE(d.key(Qt::Key_Right), 2);
+    QCOMPARE(d.key(Qt::Key_Left), 1);
+    QCOMPARE(d.key(Qt::Key_Right, Qt::ShiftModifier), 21);  // a second on
+    QCOMPARE(d.key(Qt::Key_Left, Qt::ShiftModifier), 1);
+    QCOMPARE(d.key(Qt::Key_End), 59);
+    QCOMPARE(d.key(Qt::Key_Home), 0);
+    d.key(Qt::Key_Right);
+    d.key(Qt::Key_Right);
+    QCOMPARE(d.key(Qt::Key_I), 2);
+    QCOMPARE(d.w().start_field->text(), QString("0:00:00.100"));
+    QCOMPARE(d.key(Qt::Key_Right, Qt::ShiftModifier), 22);
+    QCOMPARE(d.key(Qt::Key_O), 22);
+    QCOMPARE(d.w().end_field->text(), QString("0:00:01.150"));  // frame 22 is the last kept
+    QTest::keyClick(d.w().timeline, Qt::Key_Space);
+    QVERIFY(d.dialog->playing());
+    QTest::keyClick(d.w().timeline, Qt::Key_Space);
+    QVERIFY(!d.dialog->playing());
+    // A click on the preview gives the keys back to the timeline.
+    d.w().start_field->setFocus();
+    QTest::mouseClick(d.w().canvas, Qt::LeftButton);
+    QCOMPARE(d.dialog->focusWidget(), d.w().timeline.data());
+
+    // On a sequence a jump is ten images.
+    AppUnderTest s;
+    std::filesystem::create_directories(s.path("seq"));
+    std::vector<std::string> images;
+    for (int i = 1; i <= 12; ++i) {
+      images.push_back(s.path("seq/f" + std::to_string(i) + ".png"));
+      cv::imwrite(images.back(), vistrel::testing::index_frame(i));
+    }
+    s->input_list().add_image_paths(images);
+    Dialog seq(s);
+    QVERIFY(seq.settled());
+    QCOMPARE(seq.key(Qt::Key_Right, Qt::ShiftModifier), 11);  // image 11
+    QCOMPARE(seq.key(Qt::Key_Right, Qt::ShiftModifier), 12);  // the last
+    QCOMPARE(seq.key(Qt::Key_Home), 1);
+    QVERIFY(d.errors->isEmpty() && seq.errors->isEmpty());
+  }
+
+  // A range of one frame draws its handles side by side: the start's left
+  // of its place, the end's right of it, and each is taken where it is drawn.
+  void aOneFrameRangeKeepsBothHandlesApart() {
+    AppUnderTest t;
+    const std::string video = t.path("clip.avi");
+    vistrel::testing::write_video(video, {.frames = 500, .fps = 10.0, .size = {48, 32}});
+    t->input_list().add_media_paths({video});
+    Dialog d(t);
+    QVERIFY(d.settled());
+    d.type(d.w().start_field, "20");
+    d.type(d.w().end_field, "20.1");
+    QVERIFY(d.settled());
+    TrimTimeline* timeline = d.w().timeline;
+    const int start_x = timeline->x_of(20.0), end_x = timeline->x_of(20.1);
+    QVERIFY(end_x - start_x < 9);  // handles centred on their places would lie on each other
+    drag(timeline, start_x - 4, timeline->x_of(10.0) - 4);
+    QVERIFY(d.settled());
+    QVERIFY2(std::abs(d.dialog->editor().start() - 10.0) < 0.25, qPrintable(d.w().start_field->text()));
+    QCOMPARE(d.w().end_field->text(), QString("0:00:20.100"));
+    drag(timeline, end_x + 4, timeline->x_of(30.0) + 4);
+    QVERIFY(d.settled());
+    QVERIFY2(std::abs(d.dialog->editor().end() - 30.0) < 0.25, qPrintable(d.w().end_field->text()));
+    QVERIFY2(std::abs(d.dialog->editor().start() - 10.0) < 0.25, qPrintable(d.w().start_field->text()));
+  }
+
+  // Trim... opens on the input chosen in the window's list; a row of an
+  // image sequence stands for the sequence.
+  void theDialogOpensOnTheSelectedInput() {
+    AppUnderTest t;
+    std::vector<std::string> videos;
+    for (const char* name : {"a.avi", "b.avi", "c.avi"}) {
+      videos.push_back(t.path(name));
+      vistrel::testing::write_video(videos.back(), {.frames = 5});
+    }
+    t->input_list().add_media_paths(videos);
+    QListWidget* list = t.files().video_listbox;
+    const auto opened_on = [&] {
+      int index = -1;
+      vistrel::testing::on_next_modal([&](QWidget* modal) {
+        if (TrimDialog* dialog = t->trim().dialog()) index = dialog->current_index();
+        modal->close();
+      });
+      QTest::mouseClick(t.files().trim_settings_button, Qt::LeftButton);
+      return index;
+    };
+    QCOMPARE(opened_on(), 0);
+    list->setCurrentRow(2);
+    QCOMPARE(opened_on(), 2);
+    list->clearSelection();
+    list->item(1)->setSelected(true);
+    QCOMPARE(opened_on(), 1);
+    list->clearSelection();
+    QCOMPARE(opened_on(), 0);
+  }
+
+  // The window's list rows and buttons explain themselves.
+  void listRowsAndButtonsHaveTooltips() {
+    AppUnderTest t;
+    const std::string video = t.path("clip.avi");
+    vistrel::testing::write_video(video, {.frames = 5});
+    t->input_list().add_media_paths({video});
+    t->input_list().set_input_range_for_key(_manual_crop_key_for_media(video), InputRange{0.1, std::nullopt});
+    QCOMPARE(t.files().video_listbox->item(0)->toolTip(),
+             QString::fromStdString(video) + "\nTrim: 0:00:00.100 to the end");
+    QCOMPARE(t.files().trim_settings_button->toolTip(), QString("Set where each input starts and ends (in and out points)."));
+    QCOMPARE(t.files().crop_settings_button->toolTip(),
+             QString("Draw the part of the picture to keep, for one input or for all of them."));
+    AppUnderTest ja("", "ja");
+    QCOMPARE(ja.files().trim_settings_button->toolTip(), QString::fromUtf8("入力ごとに使う部分の開始点と終了点を指定します。"));
   }
 };
 
