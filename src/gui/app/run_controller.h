@@ -61,6 +61,9 @@ class RunController {
 
   // Offers Start when the input list and the output folder are both set, and says so in the status line.
   void check_ready();
+  // The bar that a finished run left full starts empty again when the list
+  // is cleared or files are added, so that it never reads as the new list's.
+  void on_input_list_edit(InputListEdit edit);
 
   // Disables every control except Start, Stop, the progress bar, the log and
   // the controls named by `usable_during_run`; unlocking gives each control

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "core/pipeline/output_directory.h"
@@ -17,6 +16,7 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/window_fit.h"
 
 namespace fs = std::filesystem;
 
@@ -133,12 +133,10 @@ void VideoFrameExtractor::setup_icon() {
 
 void VideoFrameExtractor::center_window() {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const QScreen* screen = root_->screen() ? root_->screen() : QApplication::primaryScreen();
-  if (!screen) return;
-  const QRect available = screen->geometry();
-  const int width = root_->width();
-  const int height = root_->height();
-  root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
+  // The start size and the minimum where the screen's free area holds them,
+  // else what it holds: a 1366 x 768 laptop or a scaled display would
+  // otherwise hide Start and the progress below the screen's edge.
+  fit_to_screen(root_, {START_WIDTH, START_HEIGHT}, {MIN_WIDTH, MIN_HEIGHT}, WindowPosition::centred_on_screen);
 }
 
 void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) {

@@ -83,16 +83,26 @@ bool InputListControls::_confirm_input_mode(InputMode wanted) {
   return true;
 }
 
-int InputListControls::add_videos_to_list(const std::vector<std::string>& paths) {
-  if (!inputs_.accepts_changes()) return 0;
-  if (!_confirm_input_mode(InputMode::media)) return 0;
-  return inputs_.add_media_paths(paths);
+int InputListControls::add_videos_to_list(const std::vector<std::string>& paths, AddAnnouncement announcement) {
+  return add_files(InputMode::media, paths, announcement);
 }
 
-int InputListControls::add_images_to_list(const std::vector<std::string>& paths) {
+int InputListControls::add_images_to_list(const std::vector<std::string>& paths, AddAnnouncement announcement) {
+  return add_files(InputMode::images, paths, announcement);
+}
+
+int InputListControls::add_files(InputMode kind, const std::vector<std::string>& paths,
+                                 AddAnnouncement announcement) {
   if (!inputs_.accepts_changes()) return 0;
-  if (!_confirm_input_mode(InputMode::images)) return 0;
-  return inputs_.add_image_paths(paths);
+  if (!_confirm_input_mode(kind)) return 0;
+  // The model tells its observers during the add; the log line is decided then.
+  struct LoggedDuringAdd {
+    bool& logged;
+    bool before;
+    ~LoggedDuringAdd() { logged = before; }
+  } restore{adds_logged_, adds_logged_};
+  adds_logged_ = announcement == AddAnnouncement::logged;
+  return kind == InputMode::media ? inputs_.add_media_paths(paths) : inputs_.add_image_paths(paths);
 }
 
 void InputListControls::remove_selected_inputs() {
@@ -109,7 +119,7 @@ void InputListControls::clear_videos() { inputs_.clear(); }
 
 void InputListControls::_show_list_edit(InputListEdit edit) {
   if (edit.kind != InputListEdit::Kind::nothing_changed) _refresh_input_listbox();
-  if (edit.added == 0) return;
+  if (edit.added == 0 || !adds_logged_) return;
   if (inputs_.input_mode() == InputMode::images)
     reporter_.log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", edit.added}});
   else

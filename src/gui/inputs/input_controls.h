@@ -76,8 +76,13 @@ class InputListControls {
 
   // Yes when files of `wanted` may now be added; may ask and clear the list.
   bool _confirm_input_mode(InputMode wanted);
-  int add_videos_to_list(const std::vector<std::string>& paths);
-  int add_images_to_list(const std::vector<std::string>& paths);
+  // Whether an add logs the list's own line ("Added 2 video file(s)"): the
+  // command line says what it added in one line of its own.
+  enum class AddAnnouncement { logged, left_to_caller };
+  int add_videos_to_list(const std::vector<std::string>& paths,
+                         AddAnnouncement announcement = AddAnnouncement::logged);
+  int add_images_to_list(const std::vector<std::string>& paths,
+                         AddAnnouncement announcement = AddAnnouncement::logged);
   void remove_selected_inputs();
   void clear_videos();
 
@@ -97,6 +102,7 @@ class InputListControls {
 
  private:
   void select_files(InputMode kind);
+  int add_files(InputMode kind, const std::vector<std::string>& paths, AddAnnouncement announcement);
 
   InputListModel& inputs_;
   OutputFolderChoice& output_folder_;
@@ -106,6 +112,8 @@ class InputListControls {
   const FontSet& fonts_;
   QPointer<QWidget> dialog_parent_;
   FileSectionWidgets widgets_;
+  // While an add runs: whether the edit it causes is logged.
+  bool adds_logged_ = true;
 };
 
 }  // namespace vistrel::gui

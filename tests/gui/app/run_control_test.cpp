@@ -88,6 +88,16 @@ class RunControlTest : public QObject {
     QVERIFY(log.contains("Completed: saved 6 image(s)."));
     QVERIFY(log.endsWith("Processing result: 1 succeeded / 0 failed / 1 total.\n"));
     QCOMPARE(reporting.overall_status_label->text(), QString("Complete! Processed 1 file(s)."));
+
+    // The full bar belongs to the finished run: it starts empty again when
+    // the list is cleared, and when files are added.
+    QVERIFY(reporting.progress->logical_value() > 0.0);
+    QCOMPARE(reporting.progress->logical_value(), reporting.progress->logical_maximum());
+    app->input_list().clear();
+    QCOMPARE(reporting.progress->logical_value(), 0.0);
+    static_cast<Reporter&>(app->reporter())._set_progress(3.0, 3.0);
+    app->input_list().add_media_paths({(dir->path() / "clip.avi").string()});
+    QCOMPARE(reporting.progress->logical_value(), 0.0);
   }
 
   void stopEndsTheRunAsInterrupted() {
