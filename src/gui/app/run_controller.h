@@ -42,7 +42,8 @@ class RunController {
 
   // The action row (Start, Stop, the status lines, the progress bar) below
   // the option sections, and the processing log (reporting_layout.cpp).
-  void build_action_row(QWidget* frame, QVBoxLayout* column);
+  // `row_end` goes to the right end of the row, Start and Stop staying centred.
+  void build_action_row(QWidget* frame, QVBoxLayout* column, QWidget* row_end = nullptr);
   QGroupBox* build_log_group(QWidget* frame);
   const ReportingWidgets& widgets() const { return widgets_; }
 

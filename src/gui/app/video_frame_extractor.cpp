@@ -69,12 +69,13 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   site_controls_ = std::make_unique<SiteControls>(*option_values_, translator_, fonts_, language_);
   option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, *reporter_,
                                                       translator_, fonts_, language_);
-  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, *ui_queue_,
+  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, ui_queue_,
                                                         translator_, fonts_, root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
-  output_result_ = std::make_unique<OutputResultPane>(*reporter_, translator_, fonts_);
+  output_result_ = std::make_unique<OutputResultPane>(*reporter_, ui_queue_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
   trim_ = std::make_unique<TrimControls>(*input_list_, *reporter_, translator_, fonts_, root_);
+  language_choice_ = std::make_unique<LanguageChoice>(settings_path_, language_, translator_, root_);
 
   setup_ui();
   reporter_->attach(run_->widgets());
@@ -169,9 +170,9 @@ bool VideoFrameExtractor::save_app_settings() const {
   live.last_output_dir = path_text(output_folder_->last_output_dir());
   live.last_video_dir = path_text(input_list_->last_video_dir());
   live.last_image_dir = path_text(input_list_->last_image_dir());
-  return vistrel::save_app_settings(
-      settings_path_, live,
-      {language_, input_list_->input_mode(), input_list_->_saved_media_animation_fps_settings()});
+  return vistrel::save_app_settings(settings_path_, live,
+                                    {language_, input_list_->input_mode(),
+                                     input_list_->_saved_media_animation_fps_settings(), language_choice_->chosen()});
 }
 
 void VideoFrameExtractor::on_closing() {

@@ -8,6 +8,7 @@
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
 #include "core/platform/paths.h"
+#include "gui/inputs/file_dialogs.h"
 #include "gui/widgets/desktop_folder.h"
 #include "gui/widgets/elided_path_label.h"
 #include "gui/widgets/layout_helpers.h"
@@ -24,12 +25,13 @@ std::string folder_of(const std::string& path) { return path_text(path_from_text
 }  // namespace
 
 InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
-                                     UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                                     std::shared_ptr<UiDispatchQueue> ui_queue, const Translator& translator,
+                                     const FontSet& fonts,
                                      QWidget* dialog_parent)
     : inputs_(inputs),
       output_folder_(output_folder),
       reporter_(reporter),
-      ui_queue_(ui_queue),
+      ui_queue_(std::move(ui_queue)),
       translator_(translator),
       fonts_(fonts),
       dialog_parent_(dialog_parent) {
@@ -44,6 +46,7 @@ InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice&
                         const QString& filters) -> std::optional<std::vector<std::string>> {
     auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder), filters);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    prepare_file_dialog(dialog);
     std::vector<std::string> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) {
       for (const QString& file : files) chosen.push_back(file.toStdString());
@@ -56,6 +59,7 @@ InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice&
     auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    prepare_file_dialog(dialog);
     std::optional<std::string> chosen;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [&chosen](const QString& file) { chosen = file.toStdString(); });
@@ -77,7 +81,7 @@ bool InputListControls::_confirm_input_mode(InputMode wanted) {
                                      "現在のリストには{current}が含まれています。\nリストをクリアして{new}を追加しますか？",
                                      {{"current", _input_mode_label(inputs_.input_mode(), tr)},
                                       {"new", _input_mode_label(wanted, tr)}}));
-  const bool yes = ui_queue_._dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
+  const bool yes = ui_queue_->_dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
   if (!yes) return false;
   clear_videos();
   return true;
@@ -228,7 +232,7 @@ void InputListControls::select_output_folder() {
 }
 
 void InputListControls::open_current_output_folder() {
-  open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_);
+  open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_, ui_queue_);
 }
 
 }  // namespace vistrel::gui

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ class InputListControls {
  public:
   // Dialogs open over `dialog_parent`.
   InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
-                    UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                    std::shared_ptr<UiDispatchQueue> ui_queue, const Translator& translator, const FontSet& fonts,
                     QWidget* dialog_parent);
   InputListControls(const InputListControls&) = delete;
   InputListControls& operator=(const InputListControls&) = delete;
@@ -107,7 +108,7 @@ class InputListControls {
   InputListModel& inputs_;
   OutputFolderChoice& output_folder_;
   Reporter& reporter_;
-  UiDispatchQueue& ui_queue_;
+  std::shared_ptr<UiDispatchQueue> ui_queue_;
   const Translator& translator_;
   const FontSet& fonts_;
   QPointer<QWidget> dialog_parent_;
