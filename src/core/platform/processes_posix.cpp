@@ -138,7 +138,11 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
     const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!succeeded && on_failure) on_failure(program + ": " + failure_reason(errors, status));
+    if (!succeeded && on_failure) {
+      // Openers name themselves at the start of their messages, most of the time.
+      const std::string reason = failure_reason(errors, status);
+      on_failure(reason.rfind(program + ":", 0) == 0 ? reason : program + ": " + reason);
+    }
     if (errors) std::fclose(errors);
   }).detach();
   return true;

@@ -5,6 +5,7 @@
 #include <QHeaderView>
 #include <QIdentityProxyModel>
 #include <QLocale>
+#include <QSplitter>
 #include <QTreeView>
 
 #include "gui/widgets/window_fit.h"
@@ -42,6 +43,11 @@ class LocalisedFileColumns : public QIdentityProxyModel {
 void prepare_file_dialog(QFileDialog* dialog) {
   dialog->setProxyModel(new LocalisedFileColumns(dialog));
   fit_to_screen(dialog, WANTED_SIZE, WANTED_MINIMUM, WindowPosition::over_parent);
+  // The places beside the list show their names whole.
+  if (auto* places = dialog->findChild<QSplitter*>("splitter")) {
+    const int places_width = places->fontMetrics().horizontalAdvance(QString(18, QLatin1Char('0')));
+    places->setSizes({places_width, WANTED_SIZE.width() - places_width});
+  }
   auto* list = dialog->findChild<QTreeView*>("treeView");
   if (!list) return;
   // The name takes what the other columns leave; they are as wide as their

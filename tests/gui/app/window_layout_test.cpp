@@ -122,6 +122,25 @@ class WindowLayoutTest : public QObject {
     QVERIFY(bottom_in(options, scroll->viewport()) <= scroll->viewport()->height());
   }
 
+  // Moved from the desktop to the laptop screen, a window at its start size
+  // shrinks to what the laptop holds, and its minimum follows that screen.
+  void aWindowMovedToASmallerScreenShrinksToIt() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QVERIFY(screens.size() >= 2);
+    AppUnderTest t("", "en", screens[0]);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window));
+    QCOMPARE(t.window->size(), QSize(1200, 900));
+    QCOMPARE(t.window->minimumSize(), QSize(1100, 820));
+    QScreen* laptop = screens[1];
+    t.window->move(laptop->geometry().topLeft() + QPoint(20, 0));
+    QTRY_COMPARE(t.window->screen(), laptop);
+    const int room = laptop->availableGeometry().height();
+    QTRY_VERIFY2(t.window->frameGeometry().height() <= room, qPrintable(QString::number(t.window->height())));
+    QVERIFY(t.window->minimumHeight() < 820);
+    QCOMPARE(t.window->width(), 1200);
+  }
+
   // Height beyond what the window needs goes to the input list on the left
   // (nothing stays empty under the progress bar), and to the log and the
   // output result on the right, 6 : 4.

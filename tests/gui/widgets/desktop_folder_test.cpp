@@ -44,7 +44,7 @@ class DesktopFolderTest : public QObject {
     QVERIFY(gui::open_folder_in_desktop(folder, reporter, queue));
     QTRY_VERIFY(queue->drain() && !reporter.log_lines().empty());
     QCOMPARE(reporter.log_lines(), std::vector<std::string>{"Error: The folder could not be opened: " + folder +
-                                                            " - xdg-open: xdg-open: no method available for opening '" +
+                                                            " - xdg-open: no method available for opening '" +
                                                             folder + "'"});
     QVERIFY(reporter.of_kind(testing::ReportEvent::Kind::box_error).empty());
   }
