@@ -6,6 +6,7 @@
 #include <QFontDatabase>
 #include <QMainWindow>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
 #include <functional>
 #include <memory>
@@ -23,8 +24,10 @@ struct AppUnderTest {
   QPointer<QMainWindow> window;
   std::unique_ptr<TestedApp> app;
 
-  // `settings` is appended to a settings.ini that selects `language`.
-  explicit AppUnderTest(const std::string& settings = "", const std::string& language = "en") {
+  // `settings` is appended to a settings.ini that selects `language`; the
+  // window opens on `screen`, else on the primary screen.
+  explicit AppUnderTest(const std::string& settings = "", const std::string& language = "en",
+                        QScreen* screen = nullptr) {
     env->set("LANG", "en_US.UTF-8").set("LANGUAGE", std::nullopt).set("LC_ALL", std::nullopt)
         .set("LC_MESSAGES", std::nullopt).set("HOME", dir->path().string());
     write_file(dir->path() / "settings.ini", "[General]\nlanguage = " + language + "\n\n" + settings);
@@ -32,6 +35,7 @@ struct AppUnderTest {
     // earlier window in another language has changed.
     QApplication::setFont(QFontDatabase::systemFont(QFontDatabase::GeneralFont));
     window = new QMainWindow;
+    if (screen) window->setScreen(screen);
     app = std::make_unique<TestedApp>(window, app_paths_in(dir->path()));
   }
   ~AppUnderTest() {

@@ -30,6 +30,7 @@ class TestedApp {
   gui::OutputResultPane& output_result_pane() { return *app_.output_result_; }
   gui::ManualCropControls& manual_crop() { return *app_.manual_crop_; }
   gui::TrimControls& trim() { return *app_.trim_; }
+  gui::LanguageChoice& language_choice() { return *app_.language_choice_; }
 
   bool save_app_settings() const { return app_.save_app_settings(); }
   void on_closing() { app_.on_closing(); }

@@ -36,18 +36,43 @@ struct LoggedText {
 
 // The lines that say where the paths came from, per origin.
 struct OriginTexts {
-  LoggedText added;  // {count}
+  LoggedText added_media;   // {count}
+  LoggedText added_images;  // {count}
   LoggedText none;
 };
 
+// A drop adds a line of its own after the input list's line that names the kind.
 constexpr OriginTexts DROP_TEXTS{
+    {"log.drag_drop_added", "ドラッグアンドドロップで{count}個のファイルを追加しました"},
     {"log.drag_drop_added", "ドラッグアンドドロップで{count}個のファイルを追加しました"},
     {"log.drag_drop_none", "ドラッグ&ドロップデータから有効なファイルを取得できませんでした。"},
 };
+// The command line's one line says the kind in the words of the drop hint.
 constexpr OriginTexts COMMAND_LINE_TEXTS{
-    {"log.command_line_added", "コマンドラインから{count}個のファイルを追加しました"},
+    {"log.command_line_added_media", "コマンドラインから{count}個の動画・アニメーションファイルを追加しました"},
+    {"log.command_line_added_images", "コマンドラインから{count}個の画像ファイルを追加しました"},
     {"log.command_line_none", "コマンドラインに有効なファイルがありませんでした。"},
 };
+
+std::string joined(const std::vector<std::string>& paths) {
+  std::string text;
+  for (const std::string& path : paths) text += (text.empty() ? "" : ", ") + path;
+  return text;
+}
+
+// Videos and images together add nothing. A drop says so as the list's rule;
+// a command line names which of its paths are which, since nobody saw them.
+void log_refused_mix(const DroppedPaths& dropped, AddedPathsOrigin origin, Reporter& reporter) {
+  if (origin == AddedPathsOrigin::drop) {
+    reporter.log_message("log.drag_drop_mixed",
+                         "動画・アニメーションファイルと画像ファイルは混在できません。先にリストをクリアしてください。");
+    return;
+  }
+  reporter.log_message("log.command_line_mixed",
+                       "動画・アニメーションと画像は同じリストに入れられないため、何も追加しませんでした"
+                       "（動画・アニメーション: {media}、画像: {images}）。",
+                       {{"media", joined(dropped.media_sources)}, {"images", joined(dropped.image_sources)}});
+}
 
 // A drop reports missing paths by count, as the user saw what was dropped; a
 // command line names every path it leaves out.
@@ -109,13 +134,17 @@ DroppedPaths sort_dropped_paths(const std::vector<std::string>& paths, Reporter&
       if (files.media.empty() && files.images.empty()) {
         sorted.unsupported.push_back(path);
       } else {
+        if (!files.media.empty()) sorted.media_sources.push_back(path);
+        if (!files.images.empty()) sorted.image_sources.push_back(path);
         sorted.media.insert(sorted.media.end(), files.media.begin(), files.media.end());
         sorted.images.insert(sorted.images.end(), files.images.begin(), files.images.end());
       }
     } else if (_is_media_file(path)) {
       sorted.media.push_back(path);
+      sorted.media_sources.push_back(path);
     } else if (_is_image_file(path)) {
       sorted.images.push_back(path);
+      sorted.image_sources.push_back(path);
     } else {
       sorted.unsupported.push_back(path);
     }
@@ -133,18 +162,17 @@ void add_dropped_paths(const std::vector<std::string>& paths, Reporter& reporter
     }
     const DroppedPaths dropped = sort_dropped_paths(paths, reporter);
     log_skipped_paths(dropped, origin, reporter);
-    if (!dropped.media.empty() && !dropped.images.empty()) {
-      reporter.log_message("log.drag_drop_mixed",
-                           "動画・アニメーションファイルと画像ファイルは混在できません。先にリストをクリアしてください。");
-      return;
-    }
-    const auto add = [&](const std::vector<std::string>& files, const auto& add_to_list, const auto& set_dir) {
+    if (!dropped.media.empty() && !dropped.images.empty()) return log_refused_mix(dropped, origin, reporter);
+    const auto add = [&](const std::vector<std::string>& files, const auto& add_to_list, const auto& set_dir,
+                         const LoggedText& added_text) {
       const int added = add_to_list(files);
       set_dir(folder_of(files.front()));
-      reporter.log_message(texts.added.key, texts.added.japanese, {{"count", added}});
+      reporter.log_message(added_text.key, added_text.japanese, {{"count", added}});
     };
-    if (!dropped.media.empty()) return add(dropped.media, targets.add_videos_to_list, targets.set_last_video_dir);
-    if (!dropped.images.empty()) return add(dropped.images, targets.add_images_to_list, targets.set_last_image_dir);
+    if (!dropped.media.empty())
+      return add(dropped.media, targets.add_videos_to_list, targets.set_last_video_dir, texts.added_media);
+    if (!dropped.images.empty())
+      return add(dropped.images, targets.add_images_to_list, targets.set_last_image_dir, texts.added_images);
     if (!dropped.unsupported.empty()) {
       reporter.log_message("log.drag_drop_invalid", "対応している動画・アニメーション・画像形式のみ追加できます。");
       reporter.messagebox_info(

@@ -26,6 +26,10 @@ struct DroppedPaths {
   std::vector<std::string> images;
   std::vector<std::string> missing;      // paths that do not exist
   std::vector<std::string> unsupported;  // other files, and folders without a supported file
+  // The given paths that brought media files and images: the files, and the
+  // folders holding them (a folder of both kinds is in both).
+  std::vector<std::string> media_sources;
+  std::vector<std::string> image_sources;
 };
 
 // Blank-only entries are skipped; surrounding blanks are removed.
@@ -42,8 +46,9 @@ struct DropTargets {
 };
 
 // Where the paths come from. The log names it, so that files given when the
-// program was started are not taken for a drop; a command line also names
-// each path it skips, since nobody saw what was given.
+// program was started are not taken for a drop. A command line is told in
+// one line per outcome, with the kind of files it added, and names each path
+// it skips or that a refused mix holds, since nobody saw what was given.
 enum class AddedPathsOrigin { drop, command_line };
 
 // Adds the dropped paths through `targets` and logs the outcome; videos and

@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/platform/processes.h"
+
 namespace vistrel::platform {
 
 // How a front end opens a folder itself when no opener program could be
@@ -23,7 +25,9 @@ struct FolderOpenResult {
 
 // Hands `folder` to the file manager, absolute, so that it can never be taken
 // for an option of an opener program. An empty path or one that is not an
-// existing folder is not handed over.
-FolderOpenResult open_folder(const std::filesystem::path& folder, const FolderOpener& fallback = {});
+// existing folder is not handed over. An opener program that started and
+// then failed is told to `later_failure`, on a thread of its own.
+FolderOpenResult open_folder(const std::filesystem::path& folder, const FolderOpener& fallback = {},
+                             const OpenerFailure& later_failure = {});
 
 }  // namespace vistrel::platform

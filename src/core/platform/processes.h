@@ -4,6 +4,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,13 +41,20 @@ void acknowledge_termination_request();
 bool start_detached_process(const std::filesystem::path& program, const std::vector<std::string>& arguments,
                             const std::filesystem::path& working_dir, std::string* error = nullptr);
 
+// Told, on a thread of its own, that an opener which did start has ended in
+// failure (no file manager for folders, say); `reason` names the opener and
+// gives its last line of error output, or its exit status.
+using OpenerFailure = std::function<void(const std::string& reason)>;
+
 // Hands a folder to the desktop's file manager without waiting for it: the
 // shell on Windows, `open` on macOS, `xdg-open` elsewhere and `gio open`
 // where that is missing, started directly (never through a command shell)
 // with the path as an argument of its own. False, with `error` saying why
-// (one line per opener tried), when no opener could be started; what the
-// opener does afterwards is not examined.
-bool open_in_file_manager(const std::filesystem::path& folder, std::string* error = nullptr);
+// (one line per opener tried), when no opener could be started. An opener
+// that starts and then fails is told to `later_failure` where the opener
+// runs on its own (not on Windows, whose shell answers at once).
+bool open_in_file_manager(const std::filesystem::path& folder, std::string* error = nullptr,
+                          const OpenerFailure& later_failure = {});
 
 // Groups the program's windows under their own taskbar entry where the OS has
 // such a notion; false when it does not or the call failed.

@@ -6,8 +6,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <system_error>
@@ -57,10 +59,29 @@ void on_termination_signal(int signal_number) {
   }
 }
 
+// The last line a failed program wrote to `errors`, else its exit status.
+std::string failure_reason(std::FILE* errors, int status) {
+  std::string text;
+  if (errors && std::fseek(errors, 0, SEEK_END) == 0) {
+    const long size = std::ftell(errors);
+    constexpr long TAIL = 4096;
+    if (size > 0 && std::fseek(errors, std::max(0L, size - TAIL), SEEK_SET) == 0) {
+      text.resize(static_cast<std::size_t>(std::min(size, TAIL)));
+      text.resize(std::fread(text.data(), 1, text.size(), errors));
+    }
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  if (const auto line_start = text.find_last_of('\n'); line_start != std::string::npos) text.erase(0, line_start + 1);
+  if (!text.empty()) return text;
+  if (WIFSIGNALED(status)) return "ended by signal " + std::to_string(WTERMSIG(status));
+  return "exit status " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : status);
+}
+
 // Starts `program` (looked up on PATH when it has no slash) in a session of
-// its own and collects its exit in the background.
+// its own and collects its exit in the background; a failed exit is told to
+// `on_failure` when one is given.
 bool spawn_detached(const std::string& program, const std::vector<std::string>& arguments,
-                    const fs::path* working_dir, std::string* error) {
+                    const fs::path* working_dir, std::string* error, OpenerFailure on_failure = {}) {
   std::vector<std::string> owned{program};
   owned.insert(owned.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
@@ -95,18 +116,34 @@ bool spawn_detached(const std::string& program, const std::vector<std::string>& 
 #else
   (void)working_dir;
 #endif
+  // The program's error output goes to an unnamed file of its own when its
+  // failure is to be told. A file, unlike a pipe, never holds up a program
+  // that outlives the reading, such as the file manager an opener became.
+  std::FILE* errors = on_failure ? std::tmpfile() : nullptr;
+  if (errors) {
+    ::fcntl(::fileno(errors), F_SETFD, FD_CLOEXEC);
+    ::posix_spawn_file_actions_adddup2(&actions, ::fileno(errors), STDERR_FILENO);
+  }
   pid_t pid = 0;
   const int result = ::posix_spawnp(&pid, program.c_str(), &actions, attributes.get(), argv.data(), environ);
   ::posix_spawn_file_actions_destroy(&actions);
   if (result != 0) {
+    if (errors) std::fclose(errors);
     if (error) *error = program + ": " + std::generic_category().message(result);
     return false;
   }
-  // Nobody waits for the opener's verdict, but its exit must be collected.
-  std::thread([pid] {
+  // Nobody waits for the opener, but its exit is collected, and a failed one told.
+  std::thread([pid, errors, program, on_failure = std::move(on_failure)] {
     int status = 0;
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    const bool succeeded = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!succeeded && on_failure) {
+      // Openers name themselves at the start of their messages, most of the time.
+      const std::string reason = failure_reason(errors, status);
+      on_failure(reason.rfind(program + ":", 0) == 0 ? reason : program + ": " + reason);
+    }
+    if (errors) std::fclose(errors);
   }).detach();
   return true;
 }
@@ -168,9 +205,9 @@ bool start_detached_process(const fs::path& program, const std::vector<std::stri
   return spawn_detached(program.string(), arguments, working_dir.empty() ? nullptr : &working_dir, error);
 }
 
-bool open_in_file_manager(const fs::path& folder, std::string* error) {
+bool open_in_file_manager(const fs::path& folder, std::string* error, const OpenerFailure& later_failure) {
 #ifdef __APPLE__
-  return spawn_detached("open", {folder.string()}, nullptr, error);
+  return spawn_detached("open", {folder.string()}, nullptr, error, later_failure);
 #else
   // xdg-open comes with xdg-utils, which minimal desktops may lack; GLib's
   // gio is there wherever a GTK desktop is.
@@ -178,7 +215,7 @@ bool open_in_file_manager(const fs::path& folder, std::string* error) {
   for (const auto& [opener, arguments] : {std::pair<std::string, std::vector<std::string>>{"xdg-open", {folder.string()}},
                                           {"gio", {"open", folder.string()}}}) {
     std::string reason;
-    if (spawn_detached(opener, arguments, nullptr, &reason)) return true;
+    if (spawn_detached(opener, arguments, nullptr, &reason, later_failure)) return true;
     reasons += (reasons.empty() ? "" : "\n") + reason;
   }
   if (error) *error = reasons;

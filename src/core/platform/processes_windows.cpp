@@ -89,7 +89,7 @@ bool start_detached_process(const fs::path& program, const std::vector<std::stri
   return true;
 }
 
-bool open_in_file_manager(const fs::path& folder, std::string* error) {
+bool open_in_file_manager(const fs::path& folder, std::string* error, const OpenerFailure&) {
   const auto result = reinterpret_cast<INT_PTR>(
       ShellExecuteW(nullptr, L"open", folder.c_str(), nullptr, nullptr, SW_SHOWNORMAL));
   if (result > 32) return true;

@@ -50,6 +50,12 @@ Language load_language_setting(const fs::path& settings_path) {
   return detected;
 }
 
+bool store_language_setting(const fs::path& settings_path, Language language) {
+  IniDocument doc = _read_settings_config(settings_path);
+  doc.ensure_section("General").set("Language", std::string(language_code(language)));
+  return write_settings_file(settings_path, doc.serialize());
+}
+
 AppSettings load_app_settings(const fs::path& settings_path, const fs::path& default_output_folder,
                               Language language) {
   const IniDocument doc = _read_settings_config(settings_path);
@@ -100,7 +106,8 @@ bool save_app_settings(const fs::path& settings_path, const AppSettings& live, c
   IniDocument doc = _read_settings_config(settings_path);
   for (auto name : SECTION_ORDER) doc.ensure_section(name);
 
-  doc.ensure_section("General").set("Language", std::string(language_code(state.language)));
+  doc.ensure_section("General").set("Language",
+                                    std::string(language_code(state.language_at_next_start.value_or(state.language))));
   IniSection& paths = doc.ensure_section("Paths");
   paths.set("OutputFolder", live.output_folder);
   paths.set("LastOutputDir", live.last_output_dir);

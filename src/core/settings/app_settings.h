@@ -32,14 +32,21 @@ struct MediaFpsSettings {
 // The stored language, or the detected one, which is then written to the file
 // at once (a write error is ignored).
 Language load_language_setting(const std::filesystem::path& settings_path);
+// Writes the language for the next start, keeping everything else in the
+// file; false when the write failed.
+bool store_language_setting(const std::filesystem::path& settings_path, Language language);
 
 AppSettings load_app_settings(const std::filesystem::path& settings_path,
                               const std::filesystem::path& default_output_folder, Language language);
 
 struct SaveState {
+  // The running language, in which the window shows its "Auto" labels.
   Language language = DEFAULT_LANGUAGE;
   std::optional<InputMode> input_mode;
   std::optional<MediaFpsSettings> saved_media_fps;
+  // The language chosen in the window for the next start; the file keeps the
+  // running one when none was chosen.
+  std::optional<Language> language_at_next_start;
 };
 
 // Re-reads the file so that sections and keys of others survive, sets every

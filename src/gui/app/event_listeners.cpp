@@ -33,7 +33,10 @@ void VideoFrameExtractor::add_event_listeners() {
   // logged; then Start follows the list and the folder; then the options
   // follow the list, so that a format the list forces is logged after the add.
   input_list_->observe([&inputs](InputListEdit edit) { inputs._show_list_edit(edit); });
-  input_list_->observe([&run](InputListEdit) { run.check_ready(); });
+  input_list_->observe([&run](InputListEdit edit) {
+    run.on_input_list_edit(edit);
+    run.check_ready();
+  });
   input_list_->observe([&options](InputListEdit edit) { options.on_input_list_edit(edit); });
   output_folder_->observe([&inputs] { inputs._refresh_output_folder_label(); });
   output_folder_->observe([&run] { run.check_ready(); });

@@ -43,7 +43,7 @@ void VideoFrameExtractor::setup_ui() {
   auto* scroll = new FittedScrollArea(sections, frame);
   scroll->setObjectName("option_sections_scroll");
   left->addWidget(scroll, 1);
-  run_->build_action_row(frame, left);
+  run_->build_action_row(frame, left, language_choice_->build(frame));
 
   // Right column: the processing log above the output result, sharing extra height 6 : 4.
   auto* right = new QVBoxLayout;

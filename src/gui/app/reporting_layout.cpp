@@ -1,6 +1,7 @@
 // The reporting widgets: the action row with Start and Stop, the two status
 // lines and the progress bar below the option sections, and the processing log
 // at the top of the right column.
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 
@@ -12,11 +13,16 @@
 
 namespace vistrel::gui {
 
-void RunController::build_action_row(QWidget* frame, QVBoxLayout* column) {
+void RunController::build_action_row(QWidget* frame, QVBoxLayout* column, QWidget* row_end) {
+  // Start and Stop in the middle column; the sides share the rest evenly, so
+  // that something at the right end leaves them centred.
+  auto* row = new QGridLayout;
+  row->setContentsMargins(0, 20, 0, 20);
+  row->setHorizontalSpacing(10);
+  row->setColumnStretch(0, 1);
+  row->setColumnStretch(2, 1);
   auto* actions = new QHBoxLayout;
-  actions->setContentsMargins(0, 20, 0, 20);
   actions->setSpacing(10);
-  actions->addStretch(1);
   auto* extract = layout::button(frame, text_of(translator_, "button.start_extraction", "処理開始"), 0, "extract_button");
   extract->setDefault(true);  // the accent button
   extract->setEnabled(false);
@@ -24,8 +30,12 @@ void RunController::build_action_row(QWidget* frame, QVBoxLayout* column) {
   stop->setEnabled(false);
   actions->addWidget(extract);
   actions->addWidget(stop);
-  actions->addStretch(1);
-  column->addLayout(actions);
+  row->addLayout(actions, 0, 1);
+  if (row_end) {
+    row->addWidget(row_end, 0, 2, Qt::AlignRight | Qt::AlignVCenter);
+    row->setColumnMinimumWidth(0, row_end->sizeHint().width());
+  }
+  column->addLayout(row);
 
   auto* lines = new QVBoxLayout;
   lines->setSpacing(0);

@@ -94,6 +94,12 @@ void RunController::stop_extraction() {
   report.set_overall_status("status.stopping", "停止中...");
 }
 
+void RunController::on_input_list_edit(InputListEdit edit) {
+  if (_is_processing_running() || edit.kind != InputListEdit::Kind::paths_changed) return;
+  Reporter& report = reporter_;
+  if (edit.added > 0 || inputs_.video_paths().empty()) report._set_progress(0.0);
+}
+
 void RunController::check_ready() {
   Reporter& reporter = reporter_;
   const std::vector<std::string>& video_paths = inputs_.video_paths();

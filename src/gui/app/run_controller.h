@@ -42,7 +42,8 @@ class RunController {
 
   // The action row (Start, Stop, the status lines, the progress bar) below
   // the option sections, and the processing log (reporting_layout.cpp).
-  void build_action_row(QWidget* frame, QVBoxLayout* column);
+  // `row_end` goes to the right end of the row, Start and Stop staying centred.
+  void build_action_row(QWidget* frame, QVBoxLayout* column, QWidget* row_end = nullptr);
   QGroupBox* build_log_group(QWidget* frame);
   const ReportingWidgets& widgets() const { return widgets_; }
 
@@ -61,6 +62,9 @@ class RunController {
 
   // Offers Start when the input list and the output folder are both set, and says so in the status line.
   void check_ready();
+  // The bar that a finished run left full starts empty again when the list
+  // is cleared or files are added, so that it never reads as the new list's.
+  void on_input_list_edit(InputListEdit edit);
 
   // Disables every control except Start, Stop, the progress bar, the log and
   // the controls named by `usable_during_run`; unlocking gives each control

@@ -141,7 +141,7 @@ void RunController::show_completion_dialog(const std::string& message) {
   ui_queue_->_dispatch_ui(
       [this, message] {
         gui::show_completion_dialog(root_, translator_, message, [this] {
-          return open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_);
+          return open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_, ui_queue_);
         });
       },
       true);
@@ -151,7 +151,7 @@ void RunController::show_intermediate_edit_dialog(const std::string& output_fold
   ui_queue_->_dispatch_ui(
       [this, output_folder_of_input] {
         gui::show_intermediate_edit_dialog(root_, translator_, [this, output_folder_of_input] {
-          open_folder_in_desktop(output_folder_of_input, reporter_);
+          open_folder_in_desktop(output_folder_of_input, reporter_, ui_queue_);
         });
       },
       true);

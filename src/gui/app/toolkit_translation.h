@@ -1,5 +1,5 @@
-// The toolkit's own texts (standard dialog buttons, the file dialogs) in the
-// interface language.
+// The toolkit's own texts (standard dialog buttons, the file dialogs), dates
+// and sizes in the interface language.
 #pragma once
 
 #include "core/text/language.h"
@@ -7,7 +7,8 @@
 namespace vistrel::gui {
 
 // Installs Qt's translation for `language` when one is available; English
-// needs none. A missing translation leaves the toolkit's English texts.
+// needs none. A missing translation leaves the toolkit's English texts. The
+// default locale, which writes dates and sizes, follows the language.
 void install_toolkit_translation(Language language);
 
 }  // namespace vistrel::gui

@@ -4,7 +4,6 @@
 #include <QCloseEvent>
 #include <QDialog>
 #include <QPushButton>
-#include <QScreen>
 #include <QTimer>
 
 #include "core/pipeline/output_directory.h"
@@ -17,6 +16,7 @@
 #include "gui/app/app_icon.h"
 #include "gui/app/toolkit_translation.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/window_fit.h"
 
 namespace fs = std::filesystem;
 
@@ -69,12 +69,13 @@ VideoFrameExtractor::VideoFrameExtractor(QMainWindow* main_window, const AppPath
   site_controls_ = std::make_unique<SiteControls>(*option_values_, translator_, fonts_, language_);
   option_controls_ = std::make_unique<OptionControls>(*option_values_, *input_list_, *site_controls_, *reporter_,
                                                       translator_, fonts_, language_);
-  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, *ui_queue_,
+  input_controls_ = std::make_unique<InputListControls>(*input_list_, *output_folder_, *reporter_, ui_queue_,
                                                         translator_, fonts_, root_);
   drag_and_drop_ = std::make_unique<DragAndDrop>(*input_controls_, *input_list_, *reporter_, translator_, fonts_);
-  output_result_ = std::make_unique<OutputResultPane>(*reporter_, translator_, fonts_);
+  output_result_ = std::make_unique<OutputResultPane>(*reporter_, ui_queue_, translator_, fonts_);
   manual_crop_ = std::make_unique<ManualCropControls>(*input_list_, *reporter_, translator_, fonts_, root_);
   trim_ = std::make_unique<TrimControls>(*input_list_, *reporter_, translator_, fonts_, root_);
+  language_choice_ = std::make_unique<LanguageChoice>(settings_path_, language_, translator_, root_);
 
   setup_ui();
   reporter_->attach(run_->widgets());
@@ -133,12 +134,10 @@ void VideoFrameExtractor::setup_icon() {
 
 void VideoFrameExtractor::center_window() {
   QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-  const QScreen* screen = root_->screen() ? root_->screen() : QApplication::primaryScreen();
-  if (!screen) return;
-  const QRect available = screen->geometry();
-  const int width = root_->width();
-  const int height = root_->height();
-  root_->move(available.x() + available.width() / 2 - width / 2, available.y() + available.height() / 2 - height / 2);
+  // The start size and the minimum where the screen's free area holds them,
+  // else what it holds: a 1366 x 768 laptop or a scaled display would
+  // otherwise hide Start and the progress below the screen's edge.
+  fit_to_screen(root_, {START_WIDTH, START_HEIGHT}, {MIN_WIDTH, MIN_HEIGHT}, WindowPosition::centred_on_screen);
 }
 
 void VideoFrameExtractor::open_files(const std::vector<std::string>& paths) {
@@ -171,9 +170,9 @@ bool VideoFrameExtractor::save_app_settings() const {
   live.last_output_dir = path_text(output_folder_->last_output_dir());
   live.last_video_dir = path_text(input_list_->last_video_dir());
   live.last_image_dir = path_text(input_list_->last_image_dir());
-  return vistrel::save_app_settings(
-      settings_path_, live,
-      {language_, input_list_->input_mode(), input_list_->_saved_media_animation_fps_settings()});
+  return vistrel::save_app_settings(settings_path_, live,
+                                    {language_, input_list_->input_mode(),
+                                     input_list_->_saved_media_animation_fps_settings(), language_choice_->chosen()});
 }
 
 void VideoFrameExtractor::on_closing() {

@@ -18,6 +18,7 @@
 #include "core/settings/app_paths.h"
 #include "core/text/language.h"
 #include "core/text/tr.h"
+#include "gui/app/language_choice.h"
 #include "gui/app/run_controller.h"
 #include "gui/app/ui_reporter.h"
 #include "gui/crop/manual_crop_controls.h"
@@ -104,6 +105,7 @@ class VideoFrameExtractor : public QObject {
   std::unique_ptr<OutputResultPane> output_result_;
   std::unique_ptr<ManualCropControls> manual_crop_;
   std::unique_ptr<TrimControls> trim_;
+  std::unique_ptr<LanguageChoice> language_choice_;
 
   QPointer<QSocketNotifier> termination_notifier_;
 };

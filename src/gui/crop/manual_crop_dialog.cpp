@@ -15,6 +15,7 @@
 #include "gui/widgets/layout_parts.h"
 #include "gui/widgets/modal.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/window_fit.h"
 #include "gui/widgets/separated_text_label.h"
 #include "gui/widgets/wrapping_row.h"
 
@@ -64,8 +65,7 @@ void ManualCropDialog::build() {
   const Translator& tr = translator_;
   setWindowTitle(text_of(tr, "dialog.manual_crop_title", "手動クロップ設定"));
   setModal(true);
-  resize(START_WIDTH, START_HEIGHT);
-  setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+  fit_to_screen(this, {START_WIDTH, START_HEIGHT}, {MIN_WIDTH, MIN_HEIGHT}, WindowPosition::over_parent);
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);

@@ -78,9 +78,17 @@ void DragAndDrop::add_paths(const std::vector<std::string>& paths, AddedPathsOri
     return;
   }
   InputListControls& controls = controls_;
+  // A command line's single line names the kind it added; a drop keeps the list's line too.
+  const auto announcement = origin == AddedPathsOrigin::command_line
+                                ? InputListControls::AddAnnouncement::left_to_caller
+                                : InputListControls::AddAnnouncement::logged;
   const DropTargets targets{
-      [&controls](const std::vector<std::string>& files) { return controls.add_videos_to_list(files); },
-      [&controls](const std::vector<std::string>& files) { return controls.add_images_to_list(files); },
+      [&controls, announcement](const std::vector<std::string>& files) {
+        return controls.add_videos_to_list(files, announcement);
+      },
+      [&controls, announcement](const std::vector<std::string>& files) {
+        return controls.add_images_to_list(files, announcement);
+      },
       [this](const std::string& folder) { inputs_.set_last_video_dir(path_from_text(folder)); },
       [this](const std::string& folder) { inputs_.set_last_image_dir(path_from_text(folder)); },
   };

@@ -9,6 +9,7 @@
 #include "core/inputs/file_types.h"
 #include "core/inputs/input_list.h"
 #include "core/platform/paths.h"
+#include "gui/inputs/file_dialogs.h"
 #include "gui/widgets/desktop_folder.h"
 #include "gui/widgets/elided_path_label.h"
 #include "gui/widgets/layout_helpers.h"
@@ -25,12 +26,13 @@ std::string folder_of(const std::string& path) { return path_text(path_from_text
 }  // namespace
 
 InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
-                                     UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                                     std::shared_ptr<UiDispatchQueue> ui_queue, const Translator& translator,
+                                     const FontSet& fonts,
                                      QWidget* dialog_parent)
     : inputs_(inputs),
       output_folder_(output_folder),
       reporter_(reporter),
-      ui_queue_(ui_queue),
+      ui_queue_(std::move(ui_queue)),
       translator_(translator),
       fonts_(fonts),
       dialog_parent_(dialog_parent) {
@@ -45,6 +47,7 @@ InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice&
                         const QString& filters) -> std::optional<std::vector<std::string>> {
     auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder), filters);
     dialog->setFileMode(QFileDialog::ExistingFiles);
+    prepare_file_dialog(dialog);
     std::vector<std::string> chosen;
     QObject::connect(dialog, &QFileDialog::filesSelected, dialog, [&chosen](const QStringList& files) {
       for (const QString& file : files) chosen.push_back(file.toStdString());
@@ -57,6 +60,7 @@ InputListControls::InputListControls(InputListModel& inputs, OutputFolderChoice&
     auto* dialog = new QFileDialog(dialog_parent_, title, qt_text(folder));
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
+    prepare_file_dialog(dialog);
     std::optional<std::string> chosen;
     QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
                      [&chosen](const QString& file) { chosen = file.toStdString(); });
@@ -78,22 +82,32 @@ bool InputListControls::_confirm_input_mode(InputMode wanted) {
                                      "現在のリストには{current}が含まれています。\nリストをクリアして{new}を追加しますか？",
                                      {{"current", _input_mode_label(inputs_.input_mode(), tr)},
                                       {"new", _input_mode_label(wanted, tr)}}));
-  const bool yes = ui_queue_._dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
+  const bool yes = ui_queue_->_dispatch_ui([this, title, body] { return ask_yes_no(title, body); }, true, false);
   if (!yes) return false;
   clear_videos();
   return true;
 }
 
-int InputListControls::add_videos_to_list(const std::vector<std::string>& paths) {
-  if (!inputs_.accepts_changes()) return 0;
-  if (!_confirm_input_mode(InputMode::media)) return 0;
-  return inputs_.add_media_paths(paths);
+int InputListControls::add_videos_to_list(const std::vector<std::string>& paths, AddAnnouncement announcement) {
+  return add_files(InputMode::media, paths, announcement);
 }
 
-int InputListControls::add_images_to_list(const std::vector<std::string>& paths) {
+int InputListControls::add_images_to_list(const std::vector<std::string>& paths, AddAnnouncement announcement) {
+  return add_files(InputMode::images, paths, announcement);
+}
+
+int InputListControls::add_files(InputMode kind, const std::vector<std::string>& paths,
+                                 AddAnnouncement announcement) {
   if (!inputs_.accepts_changes()) return 0;
-  if (!_confirm_input_mode(InputMode::images)) return 0;
-  return inputs_.add_image_paths(paths);
+  if (!_confirm_input_mode(kind)) return 0;
+  // The model tells its observers during the add; the log line is decided then.
+  struct LoggedDuringAdd {
+    bool& logged;
+    bool before;
+    ~LoggedDuringAdd() { logged = before; }
+  } restore{adds_logged_, adds_logged_};
+  adds_logged_ = announcement == AddAnnouncement::logged;
+  return kind == InputMode::media ? inputs_.add_media_paths(paths) : inputs_.add_image_paths(paths);
 }
 
 void InputListControls::remove_selected_inputs() {
@@ -110,7 +124,7 @@ void InputListControls::clear_videos() { inputs_.clear(); }
 
 void InputListControls::_show_list_edit(InputListEdit edit) {
   if (edit.kind != InputListEdit::Kind::nothing_changed) _refresh_input_listbox();
-  if (edit.added == 0) return;
+  if (edit.added == 0 || !adds_logged_) return;
   if (inputs_.input_mode() == InputMode::images)
     reporter_.log_message("log.images_added", "{count}個の画像ファイルを追加しました", {{"count", edit.added}});
   else
@@ -216,7 +230,7 @@ void InputListControls::select_output_folder() {
 }
 
 void InputListControls::open_current_output_folder() {
-  open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_);
+  open_folder_in_desktop(path_text(output_folder_.output_folder()), reporter_, ui_queue_);
 }
 
 }  // namespace vistrel::gui

@@ -15,6 +15,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -53,7 +54,7 @@ class InputListControls {
  public:
   // Dialogs open over `dialog_parent`.
   InputListControls(InputListModel& inputs, OutputFolderChoice& output_folder, Reporter& reporter,
-                    UiDispatchQueue& ui_queue, const Translator& translator, const FontSet& fonts,
+                    std::shared_ptr<UiDispatchQueue> ui_queue, const Translator& translator, const FontSet& fonts,
                     QWidget* dialog_parent);
   InputListControls(const InputListControls&) = delete;
   InputListControls& operator=(const InputListControls&) = delete;
@@ -79,8 +80,13 @@ class InputListControls {
 
   // Yes when files of `wanted` may now be added; may ask and clear the list.
   bool _confirm_input_mode(InputMode wanted);
-  int add_videos_to_list(const std::vector<std::string>& paths);
-  int add_images_to_list(const std::vector<std::string>& paths);
+  // Whether an add logs the list's own line ("Added 2 video file(s)"): the
+  // command line says what it added in one line of its own.
+  enum class AddAnnouncement { logged, left_to_caller };
+  int add_videos_to_list(const std::vector<std::string>& paths,
+                         AddAnnouncement announcement = AddAnnouncement::logged);
+  int add_images_to_list(const std::vector<std::string>& paths,
+                         AddAnnouncement announcement = AddAnnouncement::logged);
   void remove_selected_inputs();
   void clear_videos();
 
@@ -100,15 +106,18 @@ class InputListControls {
 
  private:
   void select_files(InputMode kind);
+  int add_files(InputMode kind, const std::vector<std::string>& paths, AddAnnouncement announcement);
 
   InputListModel& inputs_;
   OutputFolderChoice& output_folder_;
   Reporter& reporter_;
-  UiDispatchQueue& ui_queue_;
+  std::shared_ptr<UiDispatchQueue> ui_queue_;
   const Translator& translator_;
   const FontSet& fonts_;
   QPointer<QWidget> dialog_parent_;
   FileSectionWidgets widgets_;
+  // While an add runs: whether the edit it causes is logged.
+  bool adds_logged_ = true;
 };
 
 }  // namespace vistrel::gui

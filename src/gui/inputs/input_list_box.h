@@ -1,6 +1,7 @@
 // The input list box: asks for five rows, takes the height the window has to
-// spare, and gives rows up, down to one, before anything below it is cut (the
-// tallest Japanese layouts at the window's minimum height).
+// spare, and keeps its five rows where the window is short: the option
+// sections then scroll (the tallest Japanese layouts at the window's minimum
+// height, small screens), rather than leave a list of one or two rows.
 #pragma once
 
 #include <QListWidget>
@@ -10,7 +11,7 @@ namespace vistrel::gui {
 class InputListBox : public QListWidget {
  public:
   static constexpr int REQUESTED_ROWS = 5;
-  static constexpr int MINIMUM_ROWS = 1;
+  static constexpr int MINIMUM_ROWS = REQUESTED_ROWS;
 
   explicit InputListBox(QWidget* parent = nullptr);
 

@@ -61,7 +61,11 @@ OptionControlPlan OptionControls::plan() const {
 }
 
 void OptionControls::toggle_threshold_entry() {
-  set_enabled(options_widgets_.threshold_entry, values_.remove_duplicates_var.get());
+  const bool on = values_.remove_duplicates_var.get();
+  set_enabled(options_widgets_.threshold_entry, on);
+  // The caption and the hint beside the field look as the field does.
+  if (QWidget* row = options_widgets_.threshold_frame)
+    for (QLabel* label : row->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) label->setEnabled(on);
 }
 
 void OptionControls::update_interval_info() {

@@ -69,6 +69,8 @@ QGroupBox* OutputResultPane::build_output_result_group(QWidget* parent) {
                               "output_result_open_button");
   // Eight characters wide, never more: the extra width is the text's.
   open->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+  open->setToolTip(text_of(tr, "tooltip.open_output_result_folder",
+                           "ここに表示している出力ファイルのあるフォルダをファイルマネージャーで開きます。"));
   open->setEnabled(false);
   QObject::connect(open, &QPushButton::clicked, group, [this] { open_output_result_folder(); });
   grid->addWidget(open, 2, 1);

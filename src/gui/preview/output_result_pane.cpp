@@ -13,8 +13,9 @@
 
 namespace vistrel::gui {
 
-OutputResultPane::OutputResultPane(Reporter& reporter, const Translator& translator, const FontSet& fonts)
-    : reporter_(reporter), translator_(translator), fonts_(fonts) {
+OutputResultPane::OutputResultPane(Reporter& reporter, std::shared_ptr<UiDispatchQueue> ui_queue,
+                                   const Translator& translator, const FontSet& fonts)
+    : reporter_(reporter), ui_queue_(std::move(ui_queue)), translator_(translator), fonts_(fonts) {
   output_result_after.setSingleShot(true);
   // Frame times are short; a coarse timer would be off by up to 5 %.
   output_result_after.setTimerType(Qt::PreciseTimer);
@@ -39,7 +40,8 @@ std::vector<QWidget*> OutputResultPane::controls_usable_during_run() const {
 
 void OutputResultPane::open_output_result_folder() {
   if (output_result_current_path.empty()) return;
-  open_folder_in_desktop(path_text(absolute_normal_path(path_from_text(output_result_current_path)).parent_path()), reporter_);
+  open_folder_in_desktop(path_text(absolute_normal_path(path_from_text(output_result_current_path)).parent_path()),
+                         reporter_, ui_queue_);
 }
 
 void OutputResultPane::set_info_text(const std::string& text) {

@@ -20,6 +20,7 @@
 #include <opencv2/core.hpp>
 
 #include "core/dispatch/reporter.h"
+#include "core/dispatch/ui_dispatch_queue.h"
 #include "core/imaging/animated_image_reader.h"
 #include "core/preview/output_result_frame_cache.h"
 #include "core/preview/output_result_inspection.h"
@@ -42,7 +43,9 @@ struct OutputResultWidgets {
 
 class OutputResultPane {
  public:
-  OutputResultPane(Reporter& reporter, const Translator& translator, const FontSet& fonts);
+  // `ui_queue` carries a failure of the file manager that shows only later.
+  OutputResultPane(Reporter& reporter, std::shared_ptr<UiDispatchQueue> ui_queue, const Translator& translator,
+                   const FontSet& fonts);
   // The widgets may outlive the pane (the window is deleted after it): their
   // callbacks into the pane are taken back.
   ~OutputResultPane();
@@ -105,6 +108,7 @@ class OutputResultPane {
   void schedule_next_frame(int duration_ms);
 
   Reporter& reporter_;
+  std::shared_ptr<UiDispatchQueue> ui_queue_;
   const Translator& translator_;
   const FontSet& fonts_;
   OutputResultWidgets widgets_;

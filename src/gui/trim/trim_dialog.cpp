@@ -14,6 +14,7 @@
 #include "gui/widgets/modal.h"
 #include "gui/widgets/picture_canvas.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/window_fit.h"
 
 namespace vistrel::gui {
 namespace {
@@ -70,8 +71,7 @@ void TrimDialog::build() {
   const Translator& tr = translator_;
   setWindowTitle(text_of(tr, "dialog.trim_title", "トリム設定"));
   setModal(true);
-  resize(START_WIDTH, START_HEIGHT);
-  setMinimumSize(MIN_WIDTH, MIN_HEIGHT);
+  fit_to_screen(this, {START_WIDTH, START_HEIGHT}, {MIN_WIDTH, MIN_HEIGHT}, WindowPosition::over_parent);
 
   auto* grid = new QGridLayout(this);
   grid->setContentsMargins(0, 0, 0, 0);

@@ -18,6 +18,7 @@
 #include "gui/widgets/layout_helpers.h"
 #include "gui/widgets/modal.h"
 #include "gui/widgets/qt_text.h"
+#include "gui/widgets/window_fit.h"
 
 namespace vistrel::gui {
 namespace {
@@ -239,6 +240,7 @@ void show_update_dialog(QWidget* parent, const update::CheckResult& update_info,
     dialog->move(frame.x() + frame.width() / 2 - dialog->width() / 2,
                  frame.y() + frame.height() / 2 - dialog->height() / 2);
   }
+  keep_on_screen(dialog);
   exec_modal(dialog);
 }
 

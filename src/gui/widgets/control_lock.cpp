@@ -5,6 +5,7 @@
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -20,7 +21,14 @@ bool is_control(const QWidget* widget) {
          qobject_cast<const QTextEdit*>(widget) || qobject_cast<const QPlainTextEdit*>(widget);
 }
 
+void lock(QWidget* widget, LockedWidgetStates& states) {
+  states.push_back({widget, !widget->testAttribute(Qt::WA_Disabled)});
+  widget->setEnabled(false);
+}
+
 void lock_below(QWidget* parent, const std::vector<QWidget*>& never_touched, LockedWidgetStates& states) {
+  bool controls_locked = false;
+  std::vector<QLabel*> labels;
   for (QObject* child : parent->children()) {
     auto* widget = qobject_cast<QWidget*>(child);
     // Dialogs are windows of their own, not part of this one.
@@ -28,12 +36,17 @@ void lock_below(QWidget* parent, const std::vector<QWidget*>& never_touched, Loc
     if (std::find(never_touched.begin(), never_touched.end(), widget) != never_touched.end()) continue;
     if (is_control(widget)) {
       // A control's inner parts follow it.
-      states.push_back({widget, !widget->testAttribute(Qt::WA_Disabled)});
-      widget->setEnabled(false);
+      lock(widget, states);
+      controls_locked = true;
+    } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+      labels.push_back(label);
     } else {
       lock_below(widget, never_touched, states);
     }
   }
+  // Labels beside locked controls name or explain them, and look locked with them.
+  if (controls_locked)
+    for (QLabel* label : labels) lock(label, states);
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ using LockedWidgetStates = std::vector<LockedWidgetState>;
 
 // Controls are the widgets a user operates (buttons, fields, lists, sliders,
 // spin boxes, choice lists, text areas); containers are passed through to
-// their children. Widgets in `never_touched` are skipped with everything inside
+// their children. Labels in a row with locked controls (captions, hints,
+// values) are locked with them, so that the row looks disabled as a whole. Widgets in `never_touched` are skipped with everything inside
 // them. Locking twice does nothing more; unlocking restores in reverse order.
 void set_controls_locked(QWidget* root, const std::vector<QWidget*>& never_touched, LockedWidgetStates& states,
                          bool locked);

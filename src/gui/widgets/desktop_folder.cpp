@@ -4,17 +4,26 @@
 #include <QUrl>
 
 #include "core/dispatch/reporter.h"
+#include "core/dispatch/ui_dispatch_queue.h"
 #include "core/platform/open_folder.h"
 #include "core/platform/paths.h"
 #include "gui/widgets/qt_text.h"
 
 namespace vistrel::gui {
 
-bool open_folder_in_desktop(std::string_view path, Reporter& reporter) {
-  const platform::FolderOpenResult result =
-      platform::open_folder(path_from_text(path), [](const std::filesystem::path& folder) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(path_text(folder))));
-      });
+bool open_folder_in_desktop(std::string_view path, Reporter& reporter, std::shared_ptr<UiDispatchQueue> queue) {
+  const auto desktop_services = [](const std::filesystem::path& folder) {
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(qt_text(path_text(folder))));
+  };
+  // The reporter lives as long as the window, and the queue runs nothing after it.
+  const auto later_failure = [queue, reporter = &reporter, shown = std::string(path)](const std::string& reason) {
+    queue->_dispatch_ui([reporter, shown, reason] {
+      reporter->log_message("log.folder_open_failed", "エラー: フォルダを開けませんでした: {path} - {error}",
+                            {{"path", shown}, {"error", reason}});
+    });
+  };
+  const platform::FolderOpenResult result = platform::open_folder(
+      path_from_text(path), desktop_services, queue ? platform::OpenerFailure(later_failure) : platform::OpenerFailure());
   switch (result.outcome) {
     case platform::FolderOpening::opened:
       return true;

@@ -2,8 +2,26 @@
 
 #include <QComboBox>
 #include <QStyle>
+#include <algorithm>
 
 namespace vistrel::gui::layout {
+namespace {
+
+// The style leaves a long text a few pixels to each side, which Japanese text,
+// whose characters fill their cells, touches: half a line of room on each side.
+class PaddedButton : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+  QSize sizeHint() const override {
+    const QSize hint = QPushButton::sizeHint();
+    if (text().isEmpty()) return hint;
+    const int padded = fontMetrics().horizontalAdvance(text()) + fontMetrics().height();
+    return {std::max(hint.width(), padded), hint.height()};
+  }
+};
+
+}  // namespace
 
 int chars_width(const QWidget* widget, int chars) {
   return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars;
@@ -41,7 +59,7 @@ void set_width_in_chars(QWidget* widget, int chars) {
 }
 
 QPushButton* button(QWidget* parent, const QString& text, int chars, const char* name) {
-  auto* widget = new QPushButton(text, parent);
+  auto* widget = new PaddedButton(text, parent);
   widget->setAutoDefault(false);
   if (name) widget->setObjectName(name);
   if (chars > 0) set_width_in_chars(widget, chars);
@@ -65,8 +83,11 @@ QFrame* vertical_separator(QWidget* parent) {
 
 void set_text_colour(QWidget* widget, const QColor& colour) {
   QPalette palette = widget->palette();
-  palette.setColor(QPalette::WindowText, colour);
-  palette.setColor(QPalette::Text, colour);
+  // A disabled widget keeps the style's disabled colour, as its neighbours do.
+  for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+    palette.setColor(group, QPalette::WindowText, colour);
+    palette.setColor(group, QPalette::Text, colour);
+  }
   widget->setPalette(palette);
 }
 

@@ -118,7 +118,20 @@ TEST_F(DroppedPathsTest, ACommandLineNamesWhatItSkipsAndSaysWhereTheFilesCameFro
   EXPECT_EQ(list.videos, Paths{clip});
   EXPECT_EQ(reporter.log_lines(), (Paths{"Warning: Skipped, it does not exist: " + missing,
                                          "Warning: Skipped, not a supported video, animation, or image: " + notes,
-                                         "Added 1 file(s) from the command line."}));
+                                         "Added 1 video/animation file(s) from the command line."}));
+
+  // A mix adds nothing, and names which of the given paths brought which kind.
+  const std::string frames = folder("frames");
+  make("frames/f1.png");
+  make("frames/f2.png");
+  RecordingReporter mixed;
+  Recorder untouched;
+  add_dropped_paths({frames, clip, notes}, mixed, untouched.targets(), AddedPathsOrigin::command_line);
+  EXPECT_TRUE(untouched.videos.empty() && untouched.images.empty());
+  EXPECT_EQ(mixed.log_lines(),
+            (Paths{"Warning: Skipped, not a supported video, animation, or image: " + notes,
+                   "Nothing was added: videos/animations and images cannot share the list (videos/animations: " +
+                       clip + "; images: " + frames + ")."}));
 
   RecordingReporter only_missing;
   add_dropped_paths({missing}, only_missing, list.targets(), AddedPathsOrigin::command_line);

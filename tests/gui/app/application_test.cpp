@@ -1,5 +1,6 @@
 // Start-up, closing and reporting of the application object.
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <thread>
 
+#include "core/settings/app_settings.h"
 #include "core/settings/ini_document.h"
 #include "gui/gui_test_registry.h"
 #include "gui/tested_app.h"
@@ -123,6 +125,37 @@ class ApplicationTest : public QObject {
       QTRY_VERIFY(window.isNull());
     }
     QVERIFY(read_file(disk.path() / "settings.ini") == broken);
+  }
+
+  // The language stays fixed while the program runs: a choice in the window
+  // is written at once, told in the chosen language, kept when the window
+  // closes, and used from the next start.
+  void aLanguageChosenInTheWindowAppliesAtTheNextStart() {
+    QPointer<QMainWindow> window;
+    auto app = make_app(window);
+    QMessageBox* notice = nullptr;
+    QString notice_text;
+    app->language_choice().show_notice = [&](QMessageBox* box) {
+      notice = box;
+      notice_text = box->text();
+      delete box;
+    };
+    QComboBox* combo = app->language_choice().combo();
+    QCOMPARE(combo->currentText(), QString("English"));
+    combo->setCurrentIndex(combo->findText(QString::fromUtf8("日本語")));
+    emit combo->activated(combo->currentIndex());
+    QVERIFY(notice != nullptr);
+    QCOMPARE(notice_text, QString::fromUtf8("次回の起動から日本語で表示します。それまでは今の言語のままです。"));
+    QCOMPARE(load_language_setting(dir->path() / "settings.ini"), Language::ja);
+    // This run keeps its language.
+    QCOMPARE(app->run_controller().widgets().extract_button->text(), QString("Start Processing"));
+    app->on_closing();
+    QCOMPARE(load_language_setting(dir->path() / "settings.ini"), Language::ja);
+
+    QPointer<QMainWindow> next_window;
+    auto next = make_app(next_window);
+    QCOMPARE(next->language(), Language::ja);
+    QCOMPARE(next->language_choice().combo()->currentText(), QString::fromUtf8("日本語"));
   }
 
   void japaneseSystemGetsJapaneseTextsAndTheSameTitle() {

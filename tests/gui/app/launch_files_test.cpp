@@ -18,8 +18,9 @@ class LaunchFilesTest : public QObject {
   Q_OBJECT
 
  private slots:
-  // The log says the files came from the command line, and names every path
-  // it skipped ({dir} stands for the temporary folder).
+  // The log says in one line what the command line added, in the words of
+  // the drop hint, and names every path it skipped or could not mix ({dir}
+  // stands for the temporary folder).
   void argumentsAreAddedAsADropWouldBeAndAnnouncedAsTheCommandLines() {
     struct Case {
       const char* name;
@@ -30,23 +31,27 @@ class LaunchFilesTest : public QObject {
       QString expected_log;
     };
     const std::vector<Case> cases = {
-        {"two videos and an image are refused together", "en", {"a.mp4", "b.mkv", "still.png"}, {}, std::nullopt,
-         "Cannot mix video/animation files and image files. Clear the list first.\n"},
+        {"videos and images are refused together, each named", "en", {"a.mp4", "frames", "b.mkv", "still.png"}, {},
+         std::nullopt,
+         "Nothing was added: videos/animations and images cannot share the list (videos/animations: {dir}/a.mp4, "
+         "{dir}/b.mkv; images: {dir}/frames, {dir}/still.png).\n"},
         {"videos in the given order; missing and other files left out and named", "en",
          {"b.mkv", "notes.txt", "gone.mov", "a.mp4", "empty"}, {"b.mkv", "a.mp4"}, InputMode::media,
          "Warning: Skipped, it does not exist: {dir}/gone.mov\n"
          "Warning: Skipped, not a supported video, animation, or image: {dir}/notes.txt\n"
          "Warning: Skipped, not a supported video, animation, or image: {dir}/empty\n"
-         "Added 2 video file(s)\nAdded 2 file(s) from the command line.\n"},
+         "Added 2 video/animation file(s) from the command line.\n"},
+        {"an animated GIF counts as an animation", "en", {"anim.gif"}, {"anim.gif"}, InputMode::media,
+         "Added 1 video/animation file(s) from the command line.\n"},
         {"the same in Japanese", "ja", {"b.mkv", "notes.txt", "gone.mov", "a.mp4"}, {"b.mkv", "a.mp4"},
          InputMode::media,
          QString::fromUtf8("警告: 存在しないためスキップしました: {dir}/gone.mov\n"
                            "警告: 対応している動画・アニメーション・画像ではないためスキップしました: {dir}/notes.txt\n"
-                           "2個の動画ファイルを追加しました\nコマンドラインから2個のファイルを追加しました\n")},
+                           "コマンドラインから2個の動画・アニメーションファイルを追加しました\n")},
         {"a folder of images becomes one sequence in natural order", "en", {"frames"},
          {"frames/f2.png", "frames/f10.png"}, InputMode::images,
-         "Added 2 image file(s)\nImage sequence input supports GIF or WebP output only; switched to GIF.\n"
-         "Added 2 file(s) from the command line.\n"},
+         "Image sequence input supports GIF or WebP output only; switched to GIF.\n"
+         "Added 2 image file(s) from the command line.\n"},
         {"only unsupported files", "en", {"notes.txt"}, {}, std::nullopt,
          "Warning: Skipped, not a supported video, animation, or image: {dir}/notes.txt\n"
          "Only video, animation, or image files are allowed.\n"},
@@ -56,7 +61,7 @@ class LaunchFilesTest : public QObject {
     };
     for (const Case& c : cases) {
       AppUnderTest t("", c.language);
-      for (const char* name : {"a.mp4", "b.mkv", "still.png", "notes.txt", "frames/f10.png", "frames/f2.png"})
+      for (const char* name : {"a.mp4", "b.mkv", "anim.gif", "still.png", "notes.txt", "frames/f10.png", "frames/f2.png"})
         t.file(name);
       std::filesystem::create_directories(t.path("empty"));
       const QString previous = QDir::currentPath();

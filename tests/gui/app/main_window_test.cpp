@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -243,9 +244,14 @@ class MainWindowTest : public QObject {
     options.threshold_entry->clear();
     QTest::keyClicks(options.threshold_entry, "12");
     QCOMPARE(t.v().similarity_threshold.get(), 12);
+    const QList<QLabel*> threshold_texts = options.threshold_frame->findChildren<QLabel*>();
+    QCOMPARE(threshold_texts.size(), 2);  // "Similarity Threshold:" and "(0 = exact match)"
+    for (const QLabel* text : threshold_texts) QVERIFY(text->isEnabled());
     options.remove_duplicates_check->click();
     QVERIFY(!t.v().remove_duplicates_var.get());
     QVERIFY(!options.threshold_entry->isEnabled());
+    // The row's texts look disabled with the field.
+    for (const QLabel* text : threshold_texts) QVERIFY(!text->isEnabled());
     QCOMPARE(t.v().similarity_threshold.get(), 12);
     // Text that is no number reads as the default, and stays as typed.
     options.threshold_entry->setEnabled(true);

@@ -1,6 +1,7 @@
 // A run started from the window: the processing thread, the log, the lock and the end.
 #include <QApplication>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -68,9 +69,16 @@ class RunControlTest : public QObject {
 
     RunController& run = app->run_controller();
     const ReportingWidgets& reporting = run.widgets();
+    // A hint beside locked fields looks locked with them, whatever its colour.
+    QLabel* hint = app->option_controls().processing_widgets().interval_info_label;
+    QVERIFY(hint->isEnabled());
     run.start_extraction();
     QVERIFY(run._is_processing_running());
     QVERIFY(!extra->isEnabled());
+    QVERIFY(!hint->isEnabled());
+    QVERIFY(hint->palette().color(QPalette::Disabled, QPalette::WindowText) !=
+            hint->palette().color(QPalette::Active, QPalette::WindowText));
+    QVERIFY(reporting.overall_status_label->isEnabled());
     QVERIFY(reporting.stop_button->isEnabled());
     QVERIFY(!reporting.extract_button->isEnabled());
     // Ready inputs do not offer Start while the run is active.
@@ -81,6 +89,7 @@ class RunControlTest : public QObject {
     QTRY_VERIFY_WITH_TIMEOUT(reporting.extract_button->isEnabled(), 2000);
     QVERIFY(!reporting.stop_button->isEnabled());
     QVERIFY(extra->isEnabled());
+    QVERIFY(hint->isEnabled());
     QVERIFY(!disabled->isEnabled());
     QCOMPARE(dialogs_closed, 1);
     QVERIFY(std::filesystem::exists(dir->path() / "output" / "clip" / "frame_000005.jpg"));
@@ -88,6 +97,16 @@ class RunControlTest : public QObject {
     QVERIFY(log.contains("Completed: saved 6 image(s)."));
     QVERIFY(log.endsWith("Processing result: 1 succeeded / 0 failed / 1 total.\n"));
     QCOMPARE(reporting.overall_status_label->text(), QString("Complete! Processed 1 file(s)."));
+
+    // The full bar belongs to the finished run: it starts empty again when
+    // the list is cleared, and when files are added.
+    QVERIFY(reporting.progress->logical_value() > 0.0);
+    QCOMPARE(reporting.progress->logical_value(), reporting.progress->logical_maximum());
+    app->input_list().clear();
+    QCOMPARE(reporting.progress->logical_value(), 0.0);
+    static_cast<Reporter&>(app->reporter())._set_progress(3.0, 3.0);
+    app->input_list().add_media_paths({(dir->path() / "clip.avi").string()});
+    QCOMPARE(reporting.progress->logical_value(), 0.0);
   }
 
   void stopEndsTheRunAsInterrupted() {

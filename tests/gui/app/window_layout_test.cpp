@@ -2,6 +2,7 @@
 // whole, where height beyond that goes, the log's size and font, and where the
 // transparency threshold sits.
 #include <QGroupBox>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -48,34 +49,96 @@ class WindowLayoutTest : public QObject {
 
  private slots:
   // The tallest layouts of each language: animation formats add detail and
-  // option rows, posting-site mode its preset rows.
-  void theSmallestWindowShowsEverySectionWhole_data() {
+  // option rows, posting-site mode its preset rows. At the smallest window
+  // the input list keeps five rows. Every English layout and the Japanese
+  // still formats show all sections whole; the Japanese animation layouts are
+  // taller than that window with five rows in the list, so their sections may
+  // scroll, and scrolling brings the last one whole into view.
+  void theSmallestWindowShowsEverySectionWholeOrScrollsToIt_data() {
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("settings");
+    QTest::addColumn<bool>("fits");
     const QString site = "[Processing]\nfpsmode = -1\n\n[SiteOptimization]\nsitepresetkey = manual\n\n";
     for (const QString language : {"en", "ja"}) {
       for (const QString format : {"jpg", "png", "gif", "webp"})
-        QTest::newRow(qPrintable(language + " " + format)) << language << "[Output]\noutputformat = " + format + "\n\n";
+        QTest::newRow(qPrintable(language + " " + format))
+            << language << "[Output]\noutputformat = " + format + "\n\n"
+            << (language == "en" || format == "jpg" || format == "png");
       QTest::newRow(qPrintable(language + " gif for a site with manual limits"))
-          << language << "[Output]\noutputformat = gif\n\n" + site;
+          << language << "[Output]\noutputformat = gif\n\n" + site << (language == "en");
     }
   }
 
-  void theSmallestWindowShowsEverySectionWhole() {
+  void theSmallestWindowShowsEverySectionWholeOrScrollsToIt() {
     QFETCH(QString, language);
     QFETCH(QString, settings);
+    QFETCH(bool, fits);
     AppUnderTest t(settings.toStdString(), language.toStdString());
     show_at(t, QSize(1100, 820));
     QScrollArea* scroll = sections_scroll(t);
-    QVERIFY(!scroll->verticalScrollBar()->isVisible());
+    if (fits) QVERIFY(!scroll->verticalScrollBar()->isVisible());
     // The last section ends inside the visible part of the sections.
     auto* options = scroll->widget()->findChild<QGroupBox*>("options_group");
+    scroll->ensureWidgetVisible(options, 0, 0);
     QVERIFY2(bottom_in(options, scroll->viewport()) <= scroll->viewport()->height(),
              qPrintable(QString::number(bottom_in(options, scroll->viewport()))));
     QVERIFY2(rows_shown(t) >= InputListBox::MINIMUM_ROWS, qPrintable(QString::number(rows_shown(t))));
+    QCOMPARE(InputListBox::MINIMUM_ROWS, 5);
     const QWidget* frame = t.window->centralWidget();
     QCOMPARE(bottom_in(t.reporting().progress, frame), frame->height() - 15);
     QVERIFY(t.reporting().progress->width() >= 600);
+  }
+
+  // On a 1280 x 720 screen (1920 x 1080 at 150 %) the window opens within
+  // the screen in its tallest layout; the option sections scroll while Start,
+  // Stop, the status lines and the progress bar stay whole in view.
+  void aWindowOnASmallScreenKeepsStartAndTheProgressInView() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QVERIFY(screens.size() >= 2);
+    QScreen* laptop = screens[1];
+    const QRect area = laptop->availableGeometry();
+    QCOMPARE(area.size(), QSize(1280, 720));
+    AppUnderTest t("[Output]\noutputformat = gif\n\n[Processing]\nfpsmode = -1\n\n"
+                   "[SiteOptimization]\nsitepresetkey = manual\n\n",
+                   "ja", laptop);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window));
+    QTRY_VERIFY2(area.contains(t.window->frameGeometry()),
+                 qPrintable(QString("%1,%2 %3x%4").arg(t.window->frameGeometry().x()).arg(t.window->frameGeometry().y())
+                                .arg(t.window->frameGeometry().width()).arg(t.window->frameGeometry().height())));
+    QVERIFY(t.window->minimumSize().height() <= area.height());
+    QApplication::processEvents();
+    const ReportingWidgets& r = t.reporting();
+    for (QWidget* widget : std::initializer_list<QWidget*>{r.extract_button, r.stop_button, r.overall_status_label,
+                                                            r.status_label, r.progress}) {
+      const QRect on_screen(widget->mapToGlobal(QPoint(0, 0)), widget->size());
+      QVERIFY2(area.contains(on_screen), qPrintable(widget->objectName()));
+      QVERIFY2(widget->visibleRegion().boundingRect() == widget->rect(), qPrintable(widget->objectName()));
+    }
+    QScrollArea* scroll = sections_scroll(t);
+    QVERIFY(scroll->verticalScrollBar()->isVisible());
+    auto* options = scroll->widget()->findChild<QGroupBox*>("options_group");
+    scroll->ensureWidgetVisible(options, 0, 0);
+    QVERIFY(bottom_in(options, scroll->viewport()) <= scroll->viewport()->height());
+  }
+
+  // Moved from the desktop to the laptop screen, a window at its start size
+  // shrinks to what the laptop holds, and its minimum follows that screen.
+  void aWindowMovedToASmallerScreenShrinksToIt() {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    QVERIFY(screens.size() >= 2);
+    AppUnderTest t("", "en", screens[0]);
+    t.window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(t.window));
+    QCOMPARE(t.window->size(), QSize(1200, 900));
+    QCOMPARE(t.window->minimumSize(), QSize(1100, 820));
+    QScreen* laptop = screens[1];
+    t.window->move(laptop->geometry().topLeft() + QPoint(20, 0));
+    QTRY_COMPARE(t.window->screen(), laptop);
+    const int room = laptop->availableGeometry().height();
+    QTRY_VERIFY2(t.window->frameGeometry().height() <= room, qPrintable(QString::number(t.window->height())));
+    QVERIFY(t.window->minimumHeight() < 820);
+    QCOMPARE(t.window->width(), 1200);
   }
 
   // Height beyond what the window needs goes to the input list on the left
