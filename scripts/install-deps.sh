@@ -14,9 +14,10 @@ packages=(
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev g++-mingw-w64-x86-64
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n
   dpkg-dev desktop-file-utils appstream man-db groff-base
+  ffmpeg
 )
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(ffmpeg webp gifsicle hyperfine time imagemagick)
+  packages+=(webp gifsicle hyperfine time imagemagick)
 fi
 
 missing=()

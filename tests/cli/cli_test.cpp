@@ -233,7 +233,8 @@ TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
     SCOPED_TRACE(c.name);
     testing::write_file(dir / "pngs" / "img_1.png", whole.substr(0, c.kept_bytes));
     const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "pngs"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The animation is made from the other images, but the run says it lost one.
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.out.find("Warning: Image sequence load error img_1.png - img_1.png is cut short: the file ends before "
                          "the image does"),
               std::string::npos)

@@ -18,6 +18,7 @@
 #include "core/platform/paths.h"
 #include "pipeline_fixture.h"
 #include "support/env_guard.h"
+#include "support/matroska_video.h"
 #include "support/small_disk.h"
 
 namespace vistrel {
@@ -204,12 +205,17 @@ TEST_F(ProcessingRun, LongInputNamesAreShortenedToFit) {
   }
 }
 
-// A picture named .mp4 opens as a "video" without a frame count: the line
-// says the count is unknown instead of showing the container's sentinel.
+// A Matroska file whose only frame and length were blanked out opens as a
+// video without a frame count and without a single packet: the line says the count is
+// unknown instead of showing the container's sentinel.
 TEST_F(ProcessingRun, AnUnknownFrameCountIsNeverShownAsANumber) {
-  cv::imwrite((dir / "picture.png").string(), cv::Mat(32, 48, CV_8UC3, cv::Scalar(10, 200, 30)));
-  fs::copy_file(dir / "picture.png", dir / "picture.mp4");
-  settings.video_paths = {(dir / "picture.mp4").string()};
+  testing::write_matroska_mjpeg(dir / "whole.mkv", {cv::Mat(32, 48, CV_8UC3, cv::Scalar(10, 200, 30))}, {0}, 40);
+  std::string bytes = testing::read_file(dir / "whole.mkv");
+  // The block becomes a Void element of the same size, the length an element no reader knows.
+  bytes[bytes.find(std::string("\xA3\x01\x00\x00\x00\x00\x00", 7), bytes.find("\x1F\x43\xB6\x75"))] = '\xEC';
+  bytes[bytes.find("\x44\x89") + 1] = '\x80';
+  testing::write_file(dir / "blanked.mkv", bytes);
+  settings.video_paths = {(dir / "blanked.mkv").string()};
   auto context = make_context();
   EXPECT_EQ(process_all_videos(context).failed, 1);
   bool said = false;
@@ -220,7 +226,7 @@ TEST_F(ProcessingRun, AnUnknownFrameCountIsNeverShownAsANumber) {
       EXPECT_NE(line.find("frames: unknown"), std::string::npos) << line;
     }
   }
-  EXPECT_TRUE(said);
+  EXPECT_TRUE(said) << ::testing::PrintToString(reporter.log_lines());
 }
 
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
