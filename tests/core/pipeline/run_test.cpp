@@ -301,6 +301,44 @@ TEST_F(ProcessingRun, ASequenceKeepsItsRecordWhenASourceImageIsDeletedMidRun) {
   EXPECT_EQ(record.animation_frame_count, 3);
 }
 
+// Images of a sequence deleted after the list was taken are left out and
+// counted: the animation is made from the others, but the input is no plain
+// success, and the range names the images really read, not its bounds.
+TEST_F(ProcessingRun, ASequenceThatLosesImagesSaysSo) {
+  fs::create_directories(dir / "seq");
+  std::vector<std::string> images;
+  for (int i = 1; i <= 12; ++i) {
+    images.push_back((dir / "seq" / ("f" + std::to_string(i) + ".png")).string());
+    cv::imwrite(images.back(), testing::index_frame(i, {48, 16}));
+  }
+  settings.video_paths.assign(images.begin(), images.end());
+  settings.input_mode = InputMode::images;
+  settings.output_format = OutputFormat::gif;
+  settings.input_ranges[_manual_crop_key_for_images(images)] = {2.0, 12.0};  // images 3 to 12
+  reporter.on_log = [&](std::string_view key) {
+    if (key != "log.image_sequence_start") return;
+    for (int gone : {5, 6, 12}) fs::remove(images[gone - 1]);
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.warned, 1);
+  ASSERT_TRUE(summary.outcomes[0].metadata);
+  const InputMetadata& record = *summary.outcomes[0].metadata;
+  EXPECT_TRUE(lost_images(record));
+  EXPECT_EQ(record.images_skipped, 3);
+  EXPECT_EQ(record.frames_read, 7);
+  EXPECT_EQ(record.animation_frame_count, 7);
+  ASSERT_TRUE(record.range && record.range->first_frame && record.range->last_frame);
+  EXPECT_EQ(*record.range->first_frame, 2.0);  // image 3
+  EXPECT_EQ(*record.range->last_frame, 10.0);  // image 11: image 12 was never read
+  const auto lines = reporter.log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Warning: 3 of 10 image(s) could not be read and were left out; the animation is made from "
+                      "the other 7."),
+            lines.end());
+}
+
 // A stop while the animation is being made ends the input as stopped: the
 // intermediate frames were only a step toward the animation and go with it;
 // nothing is left in the input's folder.
