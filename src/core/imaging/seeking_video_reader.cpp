@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include <opencv2/core.hpp>
@@ -122,7 +123,9 @@ bool SeekingVideoReader::open(const std::filesystem::path& path) {
   decoder->codec = avcodec_alloc_context3(codec);
   if (!decoder->codec || avcodec_parameters_to_context(decoder->codec, stream->codecpar) < 0) return false;
   decoder->codec->pkt_timebase = stream->time_base;
-  decoder->codec->thread_count = 0;  // as many as the machine has, frame by frame
+  // One decoding thread per core, as OpenCV's reader has: libavcodec's own
+  // choice (one more than the cores) only crowds the encoders of the frames.
+  decoder->codec->thread_count = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 16u));
   if (avcodec_open2(decoder->codec, codec, nullptr) < 0) return false;
   decoder->packet = av_packet_alloc();
   decoder->frame = av_frame_alloc();
