@@ -117,12 +117,13 @@ void VideoFrameSource::announce_reading_end(long long frames_read, bool reached_
 }
 
 void VideoFrameSource::note_read(double seconds, double duration) {
-  // The frame read last is shown until the next one: until it comes, as long
-  // as the frame before it was (its rate at that point of the stream), else
-  // as long as the container says, else one frame of the stream's rate.
-  const double shown = last_read_seconds_ && seconds > *last_read_seconds_ ? seconds - *last_read_seconds_
-                       : duration > 0                                       ? duration
-                                                                            : 1.0 / fps_.value_or(25.0);
+  // The frame read last is shown until the next one. Until it comes: no
+  // shorter than the container says (a track-wide default may be too short
+  // for a variable rate) nor than the frame before it was shown (timestamps
+  // joined from several files may crowd together at the end), else one
+  // frame of the stream's rate.
+  const double before = last_read_seconds_ && seconds > *last_read_seconds_ ? seconds - *last_read_seconds_ : 0.0;
+  const double shown = std::max(before, duration) > 0 ? std::max(before, duration) : 1.0 / fps_.value_or(25.0);
   if (!first_read_seconds_) first_read_seconds_ = seconds;
   last_read_seconds_ = seconds;
   read_end_seconds_ = seconds + shown;
