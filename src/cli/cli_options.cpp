@@ -127,6 +127,11 @@ const std::vector<OwnOption>& own_options() {
          s.gif_fps_value = s.webp_fps_value = static_cast<int>(*rate);
          return std::nullopt;
        }},
+      {{"--allow-unreadable-images", "", "", "an image of a sequence that cannot be read is left out without "
+                                             "making the exit status 3", {}},
+       [](CliOptions& o, OptionSettings&, const std::string&) -> Result {
+         return o.allow_unreadable_images = true, std::nullopt;
+       }},
       {{"--images", "", "", "all inputs form one image sequence", {}},
        [](CliOptions& o, OptionSettings&, const std::string&) -> Result {
          o.settings.input_mode = InputMode::images;

@@ -22,8 +22,10 @@ nlohmann::json seconds_json(const std::optional<double>& seconds) {
 // Present only for an input given a range, so that a run without one
 // summarises exactly as before ranges existed.
 nlohmann::json range_json(const RangeUsed& range) {
+  // The images really read: one left out at either end is not the range's.
   if (range.image_sequence)
-    return {{"first_image", std::llround(range.start) + 1}, {"last_image", std::llround(range.end)}};
+    return {{"first_image", std::llround(range.first_frame.value_or(range.start)) + 1},
+            {"last_image", range.last_frame ? std::llround(*range.last_frame) + 1 : std::llround(range.end)}};
   return {{"start_seconds", range.start},
           {"end_seconds", range.end},
           {"first_frame_seconds", seconds_json(range.first_frame)},
@@ -110,11 +112,15 @@ nlohmann::json run_summary_json(const RunSummary& summary) {
         {"files", outcome.metadata ? nlohmann::json(outcome.metadata->paths) : nlohmann::json::array()},
         {"animation", nullptr},
         {"frames_read", nullptr},
+        {"images_skipped", nullptr},
         {"metadata", outcome.metadata ? metadata_json(*outcome.metadata) : nlohmann::json(nullptr)},
     };
     if (outcome.metadata) {
       const InputMetadata& r = *outcome.metadata;
       item["frames_read"] = optional_json(r.frames_read);
+      item["images_skipped"] = optional_json(r.images_skipped);
+      // Made, but without some of its images: no plain success.
+      if (outcome.result.status == PROCESS_RESULT_SUCCESS && lost_images(r)) item["status"] = "warning";
       if (r.range) item["range"] = range_json(*r.range);
       if (r.animation_path && r.animation_size_bytes)
         item["animation"] = {{"path", *r.animation_path}, {"size_bytes", *r.animation_size_bytes},
@@ -123,7 +129,8 @@ nlohmann::json run_summary_json(const RunSummary& summary) {
     inputs.push_back(std::move(item));
   }
   return {{"version", std::string(APP_VERSION)}, {"total", summary.total},       {"succeeded", summary.succeeded},
-          {"failed", summary.failed},            {"stopped", summary.stopped}, {"inputs", inputs}};
+          {"failed", summary.failed},            {"warnings", summary.warned}, {"stopped", summary.stopped},
+          {"inputs", inputs}};
 }
 
 }  // namespace vistrel::cli

@@ -150,7 +150,8 @@ int run(int argc, char** argv) {
   if (g_output_error == 0) g_output_error = reporter.log_write_error();
   if (options.json) print(cli::run_summary_json(summary).dump(2) + "\n");
   if (summary.stopped) return signal_status(g_stop_signal ? static_cast<int>(g_stop_signal) : SIGINT);
-  return summary.failed > 0 ? 1 : 0;
+  if (summary.failed > 0) return 1;
+  return summary.warned > 0 && !options.allow_unreadable_images ? cli::EXIT_IMAGES_SKIPPED : 0;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli/cli_options.h"
 #include "cli/cli_runner.h"
+#include "support/ffmpeg_clips.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
 
@@ -101,6 +102,32 @@ TEST_F(CliRangeRun, ARangeOutsideEveryInputIsAUsageError) {
     EXPECT_EQ(r.status, 2) << error;
     EXPECT_EQ(r.err, "vistrel-cli: " + error + "\nTry 'vistrel-cli --help' for more information.\n");
     EXPECT_FALSE(fs::exists(dir / "output"));
+  }
+}
+
+// Whether the range lies past the last frame (2.9 s, while the container
+// says 3 s) or between two frames, the frames decide, and an empty range of
+// every input is a usage error. An input without a video stream fails as
+// such, before its range is looked at.
+TEST_F(CliRangeRun, TheFramesDecideWhetherARangeIsEmpty) {
+  testing::command_output("ffmpeg -nostdin -loglevel error -y -f lavfi -i sine=frequency=440 -t 2 " +
+                          testing::quoted(dir / "voice.m4a"));
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+    std::string said;
+  };
+  const Case cases[] = {
+      {{"--start", "2.95", "clip.avi"}, 2, "vistrel-cli: the range 0:00:02.950 to the end holds no frame of clip.avi"},
+      {{"--start", "1.25", "--end", "1.28", "clip.avi"}, 2, "vistrel-cli: the range 0:00:01.250 to 0:00:01.280 holds no frame"},
+      {{"--start", "8", "voice.m4a"}, 1, "Reason: the file has no video stream"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> arguments = {"--lang", "en"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const auto r = run_cli(dir.path(), arguments);
+    EXPECT_EQ(r.status, c.status) << c.said;
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
   }
 }
 

@@ -233,12 +233,39 @@ TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
     SCOPED_TRACE(c.name);
     testing::write_file(dir / "pngs" / "img_1.png", whole.substr(0, c.kept_bytes));
     const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "pngs"});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // The animation is made from the other images, but the run says it lost one.
+    EXPECT_EQ(r.status, 3) << r.out << r.err;
     EXPECT_NE(r.out.find("Warning: Image sequence load error img_1.png - img_1.png is cut short: the file ends before "
                          "the image does"),
               std::string::npos)
         << r.out;
     EXPECT_EQ((r.out + r.err).find("libpng"), std::string::npos) << r.out << r.err;
+  }
+}
+
+// A sequence that lost an image is no plain success: its summary says
+// "warning" and counts the image, and the exit status is 3 unless the user
+// accepts images left out.
+TEST_F(Cli, ASequenceThatLostImagesEndsWith3UnlessAllowed) {
+  fs::create_directory(dir / "seq");
+  for (int i = 1; i <= 4; ++i)
+    cv::imwrite((dir / "seq" / ("f" + std::to_string(i) + ".png")).string(), testing::index_frame(i, {48, 16}));
+  testing::write_file(dir / "seq" / "f3.png", "not a picture");
+  struct Case {
+    std::vector<std::string> arguments;
+    int status;
+  };
+  const Case cases[] = {{{"--json", "--images", "seq"}, 3},
+                        {{"--json", "--images", "--allow-unreadable-images", "seq"}, 0}};
+  for (const auto& c : cases) {
+    const auto r = run_cli(dir.path(), c.arguments);
+    EXPECT_EQ(r.status, c.status) << r.err;
+    const auto summary = nlohmann::json::parse(r.out);
+    EXPECT_EQ(summary["succeeded"], 1);
+    EXPECT_EQ(summary["warnings"], 1);
+    EXPECT_EQ(summary["inputs"][0]["status"], "warning");
+    EXPECT_EQ(summary["inputs"][0]["images_skipped"], 1);
+    EXPECT_EQ(summary["inputs"][0]["frames_read"], 3);
   }
 }
 

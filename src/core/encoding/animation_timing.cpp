@@ -12,7 +12,7 @@ double _compute_auto_animation_fps(const FrameRateBasis& basis, std::optional<lo
 
   double rate = std::max(AUTO_ANIMATION_MIN_FPS, count / AUTO_ANIMATION_SOFT_MAX_DURATION_SECONDS);
   if (source_fps > 0) {
-    rate = std::max(rate, source_fps / interval);  // the sampled rate
+    rate = std::max(rate, basis.sampled_fps.value_or(source_fps / interval));  // the sampled rate
     rate = std::min(rate, source_fps);
   }
   rate = std::min(rate, AUTO_ANIMATION_MAX_FPS);

@@ -14,6 +14,10 @@ inline constexpr double AUTO_ANIMATION_MAX_FPS = 30.0;
 struct FrameRateBasis {
   std::optional<double> source_fps;
   std::optional<long long> frame_interval;
+  // The rate of the frames taken, from their own times, where the step alone
+  // does not tell it (a variable frame rate, frames taken every N seconds);
+  // it stands for source_fps / frame_interval.
+  std::optional<double> sampled_fps;
   int extracted = 0;  // frames taken from the source
   std::optional<int> fps_override;
 };

@@ -109,6 +109,7 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
       .settings = {.limits = animation_limits_of(record),
                    .frame_rate = {.source_fps = record.source_fps,
                                   .frame_interval = record.frame_interval,
+                                  .sampled_fps = record.sampled_fps,
                                   .extracted = record.extracted,
                                   .fps_override = record.animation_fps_override},
                    .step_override =

@@ -1,6 +1,7 @@
 #include "core/pipeline/frame_extraction.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/analysis/duplicate_detection.h"
 #include "core/dispatch/reporter.h"
@@ -53,6 +54,37 @@ ExtractionFacts metadata_inputs(const FrameSource& source, bool is_animation) {
   return inputs;
 }
 
+// How the due frames are picked: every `step`-th frame read, or, by
+// seconds, the first frame at or after each multiple of `period_seconds`
+// from the first frame read (the step's frames for a constant rate, evenly
+// spread in time for a variable one).
+struct Sampling {
+  long long step = 1;
+  std::optional<double> period_seconds;
+};
+
+// A video's rate, count and length from the frames really read, by their
+// own times: what the container announced is only an estimate. A rate within
+// a hundredth of a percent of the announced one is the announced one (a
+// constant rate measured through rounded times).
+void describe_frames_read(ExtractionFacts& inputs, const FrameSource& source, const Sampling& sampling,
+                          long long frames_read) {
+  const std::optional<FramesSpanned> spanned = source.frames_spanned();
+  if (!spanned || frames_read <= 0) return;
+  const double span = spanned->end_seconds - spanned->first_seconds;
+  if (span > 0) {
+    double rate = static_cast<double>(frames_read) / span;
+    if (const auto fps = source.fps(); fps && std::abs(rate - *fps) <= *fps * 1e-4) rate = *fps;
+    inputs.source_fps = rate;
+  }
+  if (spanned->reached_end) {
+    inputs.total_frames = frames_read;
+    if (span > 0) inputs.duration = span;
+  }
+  if (sampling.period_seconds) inputs.sampled_fps = 1.0 / *sampling.period_seconds;
+  else if (inputs.source_fps) inputs.sampled_fps = *inputs.source_fps / static_cast<double>(sampling.step);
+}
+
 std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSource& source,
                                                  const ExtractionParams& params, const FrameOutput& output,
                                                  const FrameLimitDecision& decision, const AppliedCrop& crop) {
@@ -97,24 +129,53 @@ std::optional<InputMetadata> extract_final_frame(RunContext& context, FrameSourc
   return _attach_inline_duplicate_summary(record, params.duplicates);
 }
 
-long long sampling_step(RunContext& context, const FrameSource& source, const FrameLimitDecision& decision) {
+Sampling sampling_of(RunContext& context, FrameSource& source, const FrameLimitDecision& decision) {
   const std::optional<double> fps = source.fps();
-  if (!fps) return 1;  // no time axis: every frame, the limit taking the first ones
-  const long long count = source.frame_count();
-  if (decision.site_settings && decision.frame_limit)
-    return count > *decision.frame_limit ? ceil_div(count, *decision.frame_limit) : 1;
+  if (!fps) return {};  // no time axis: every frame, the limit taking the first ones
+  if (decision.site_settings && decision.frame_limit) {
+    // The limit spread over every frame there is: the true count, not the container's.
+    const long long count = source.exact_frame_count();
+    return {count > *decision.frame_limit ? ceil_div(count, *decision.frame_limit) : 1, std::nullopt};
+  }
   const ProcessingSettings& settings = context.settings;
-  if (auto step = interval_step(settings.frame_interval_value, settings.interval_unit, *fps)) return *step;
+  if (auto step = interval_step(settings.frame_interval_value, settings.interval_unit, *fps)) {
+    Sampling sampling{*step, std::nullopt};
+    if (settings.interval_unit == IntervalUnit::time) sampling.period_seconds = static_cast<double>(*step) / *fps;
+    return sampling;
+  }
   context.reporter.log_message("log.invalid_interval_input",
                                "警告: フレーム間隔の入力値が不正 ({value})。デフォルト値(1フレーム)を使用します。",
                                {{"value", settings.frame_interval_value}});
-  return 1;
+  return {};
 }
+
+// Whether the frame just reached is due.
+class DueFrames {
+ public:
+  explicit DueFrames(const Sampling& sampling) : sampling_(sampling) {}
+
+  bool due(long long position, std::optional<double> seconds) {
+    if (!sampling_.period_seconds || !seconds) return position % sampling_.step == 0;
+    if (!origin_) origin_ = *seconds;
+    // Multiplied rather than summed, so that a constant rate's frames land on the grid exactly.
+    const double from_origin = *seconds - *origin_;
+    const double period = *sampling_.period_seconds;
+    if (from_origin < static_cast<double>(next_) * period - InputRange::POSITION_TOLERANCE) return false;
+    next_ = static_cast<long long>(std::floor((from_origin + InputRange::POSITION_TOLERANCE) / period)) + 1;
+    return true;
+  }
+
+ private:
+  Sampling sampling_;
+  std::optional<double> origin_;
+  long long next_ = 0;  // the first multiple of the period not yet met
+};
 
 struct Reading {
   long long frames_read = 0;
   bool reached_limit = false;
   bool refused = false;
+  bool reached_end = false;  // the source ran out of frames (or past its range)
 };
 
 // Reads the source position by position until its end, a stop, the frame
@@ -122,9 +183,10 @@ struct Reading {
 class FrameLoop {
  public:
   FrameLoop(RunContext& context, FrameSource& source, const ExtractionParams& params, const FrameOutput& output,
-            const FrameLimitDecision& decision, const AppliedCrop& crop, long long step, OrderedFrameWriter& writer)
+            const FrameLimitDecision& decision, const AppliedCrop& crop, const Sampling& sampling,
+            OrderedFrameWriter& writer)
       : context_(context), source_(source), params_(params), output_(output), decision_(decision), crop_(crop),
-        step_(step), writer_(writer) {}
+        due_frames_(sampling), writer_(writer) {}
 
   Reading run() {
     Reporter& reporter = context_.reporter;
@@ -140,16 +202,19 @@ class FrameLoop {
         reporter.log_message("log.frame_extraction_stopped", "フレーム処理を中断しました");
         break;
       }
-      const bool due = position % step_ == 0;
       FrameRead read = source_.reach(position);
-      if (read == FrameRead::past_range) break;
+      if (read == FrameRead::past_range || read == FrameRead::end) {
+        reading.reached_end = true;
+        break;
+      }
+      const bool due = read != FrameRead::failed && due_frames_.due(position, source_.reached_seconds());
       if (read == FrameRead::not_read && !due) {
         ++position;
         continue;
       }
       // Decoded fresh each time: the writer may still hold the previous frame.
       cv::Mat frame;
-      if (due && read != FrameRead::failed) {
+      if (due) {
         if (limit_reached()) {
           reading.reached_limit = true;
           break;
@@ -208,7 +273,7 @@ class FrameLoop {
   const FrameOutput& output_;
   const FrameLimitDecision& decision_;
   const AppliedCrop& crop_;
-  long long step_;
+  DueFrames due_frames_;
   OrderedFrameWriter& writer_;
   long long sampled_ = 0;
 };
@@ -217,9 +282,10 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
                                                     const ExtractionParams& params, const FrameOutput& output,
                                                     const FrameLimitDecision& decision, const AppliedCrop& crop) {
   Reporter& reporter = context.reporter;
+  const Sampling sampling = sampling_of(context, source, decision);
+  const long long step = sampling.step;
   const long long count = source.frame_count();
-  const long long step = sampling_step(context, source, decision);
-  long long estimated = ceil_div(count, step);
+  long long estimated = ceil_div(decision.site_settings ? source.exact_frame_count() : count, step);
   if (decision.frame_limit) estimated = std::min<long long>(estimated, *decision.frame_limit);
   source.announce_sampling({step, estimated});
   if (!source.rules().states_limit_before_crop)
@@ -232,7 +298,7 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
                             [&source](const FrameEncodingFailure& failure) { source.report_encoding_failure(failure); });
   Reading reading;
   try {
-    reading = FrameLoop(context, source, params, output, decision, crop, step, writer).run();
+    reading = FrameLoop(context, source, params, output, decision, crop, sampling, writer).run();
     writer.finish();
   } catch (...) {
     if (!source.rules().keeps_partial_frames) delete_frame_files(writer.written_paths());
@@ -242,10 +308,12 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
     delete_frame_files(writer.written_paths());
     return std::nullopt;
   }
-  source.announce_reading_end(reading.frames_read);
-  reporter._set_progress(progress_maximum);
+  source.announce_reading_end(reading.frames_read, reading.reached_end);
+  // The bar ends full, whatever the estimate it started from.
+  reporter._set_progress(progress_maximum, progress_maximum);
 
   ExtractionFacts inputs = metadata_inputs(source, output.is_animation);
+  describe_frames_read(inputs, source, sampling, reading.frames_read);
   inputs.paths = writer.written_paths();
   inputs.written_frames = writer.written_frames();
   inputs.frame_interval = step;
@@ -254,7 +322,8 @@ std::optional<InputMetadata> extract_sampled_frames(RunContext& context, FrameSo
   InputMetadata record = _build_metadata(std::move(inputs), decision, context.settings);
   _attach_inline_duplicate_summary(record, params.duplicates);
   record.reached_limit = reading.reached_limit;
-  if (source.rules().reports_frames_read) record.frames_read = reading.frames_read;
+  record.frames_read = reading.frames_read;
+  record.images_skipped = source.images_skipped();
   record.write_errors = writer.write_failed();
   record.range = source.range_used();
   if (record.paths.empty() && source.rules().warns_when_nothing_written)

@@ -34,12 +34,21 @@ enum class FrameRead {
   failed,      // the read failed; the next read is taken for the same position
   refused,     // the input cannot be used at all; the source has said why
   past_range,  // the position lies past the end of the source's range: reading ends
+  end,         // the source has no frame left: reading ends, as it should
 };
 
 // The sampling the loop decided on, for the source's summary line.
 struct SamplingPlan {
   long long step = 1;
   long long estimated = 0;
+};
+
+// Where the frames read lie on the source's own clock, for a source whose
+// frames carry times: what the record says of the rate and the length.
+struct FramesSpanned {
+  double first_seconds = 0;  // the first frame read
+  double end_seconds = 0;    // where the last one read stops being shown
+  bool reached_end = false;  // reading went on to the end of the source (or of its range)
 };
 
 // The fixed ways in which one kind of input differs from the others.
@@ -60,8 +69,6 @@ struct FrameSourceRules {
   bool limit_counts_written_frames = false;
   // Reaching the frame limit is logged when reading stops there.
   bool announces_limit_stop = true;
-  // The record tells how many frames were read.
-  bool reports_frames_read = true;
   // Frames written before an unexpected error stay on disk.
   bool keeps_partial_frames = true;
   // An input that gave no frame file gets a warning.
@@ -80,13 +87,20 @@ class FrameSource {
   // why, when it cannot be used. Errors it throws go to report_extraction_error.
   // A source given a range narrows itself to it here: from then on its
   // frames, positions, count and rate are those inside the range, and an
-  // input that holds nothing there cannot be used.
+  // input that holds nothing there cannot be used (range_holds_no_frame()).
   virtual bool open() = 0;
+  // The frames known before reading; for a video only an estimate, for
+  // progress and the summary line.
   virtual long long frame_count() const = 0;
+  // The frames there are, where a rule needs the true number before reading
+  // (the site's frame limit spread over the whole input).
+  virtual long long exact_frame_count() { return frame_count(); }
   // None for an input without a time axis: every one of its frames is used.
   virtual std::optional<double> fps() const = 0;
   // Reading stops before this position even when frames remain.
   virtual long long reading_end() const { return frame_count(); }
+  // Yes when open() refused the input because its range holds none of its frames.
+  virtual bool range_holds_no_frame() const { return false; }
 
   // Letterbox detection over this input's own frames, with its kind's sampling.
   virtual CropInfo detect_letterbox_bars() = 0;
@@ -95,11 +109,17 @@ class FrameSource {
   // before reading with the sampling decided.
   virtual void announce_limit(const FrameLimitDecision& /*decision*/) {}
   virtual void announce_sampling(const SamplingPlan& /*plan*/) {}
-  // After reading, with the frames read (a stop or an early end).
-  virtual void announce_reading_end(long long /*frames_read*/) {}
+  // After reading, with the frames read and whether reading went on to the
+  // end of the source (not cut short by a stop, the limit or read errors).
+  virtual void announce_reading_end(long long /*frames_read*/, bool /*reached_end*/) {}
 
   // Gets to `position`, reading only what must be read to get there.
   virtual FrameRead reach(long long position) = 0;
+  // The presentation time of the frame just reached, when the source knows
+  // it before reading the frame: sampling by seconds then goes by it.
+  virtual std::optional<double> reached_seconds() const { return std::nullopt; }
+  // Where the frames read so far lie, for a source whose frames carry times.
+  virtual std::optional<FramesSpanned> frames_spanned() const { return std::nullopt; }
   // The frame at the position just reached, 8-bit BGR or BGRA; it may share
   // the source's own buffer until the next reach or read.
   virtual FrameRead read(long long position, cv::Mat& frame) = 0;
@@ -127,6 +147,9 @@ class FrameSource {
 
   // What was read of the range the source was given; nothing without one.
   virtual std::optional<RangeUsed> range_used() const { return std::nullopt; }
+  // Images of a sequence that could not be read and were left out; nothing
+  // for other kinds of input.
+  virtual std::optional<int> images_skipped() const { return std::nullopt; }
 
  protected:
   FrameSource(Reporter& reporter, FrameSourceRules rules) : reporter_(reporter), rules_(std::move(rules)) {}

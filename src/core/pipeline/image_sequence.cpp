@@ -65,6 +65,11 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<fs::path>& i
   record.output_format = output_format_name(format);
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});
+  if (const int skipped = record.images_skipped.value_or(0); skipped > 0)
+    reporter.log_message("log.image_sequence_images_skipped",
+                         "警告: {total}枚中 {skipped}枚の画像を読み込めなかったため除外しました。アニメーションは残りの {count}枚から作成します。",
+                         {{"skipped", skipped}, {"total", static_cast<long long>(*record.frames_read) + skipped},
+                          {"count", record.extracted}});
 
   if (settings.remove_duplicates_var) {
     std::vector<fs::path> files;

@@ -22,7 +22,6 @@ FrameSourceRules sequence_rules() {
   rules.states_limit_before_crop = true;
   rules.limit_counts_written_frames = true;
   rules.announces_limit_stop = false;
-  rules.reports_frames_read = false;
   rules.keeps_partial_frames = false;
   rules.warns_when_nothing_written = false;
   return rules;
@@ -97,6 +96,7 @@ std::string ImageSequenceSource::file_name(long long index) const {
 }
 
 void ImageSequenceSource::report_load_error(long long index, const std::string& error) {
+  ++images_skipped_;
   reporter_.log_message("log.image_sequence_load_error", "警告: 画像シーケンス読み込みエラー {name} - {error}",
                         {{"name", file_name(index)}, {"error", error}});
 }

@@ -29,6 +29,7 @@ class ImageSequenceSource : public IndexedFrameSource {
   void report_encoding_failure(const FrameEncodingFailure& failure) override;
   bool report_extraction_error(const std::exception& /*error*/) override { return false; }
   std::optional<RangeUsed> range_used() const override;
+  std::optional<int> images_skipped() const override { return images_skipped_; }
 
  private:
   long long input_frame_count() const override { return static_cast<long long>(images_.size()); }
@@ -41,6 +42,7 @@ class ImageSequenceSource : public IndexedFrameSource {
 
   std::vector<std::filesystem::path> images_;
   std::optional<cv::Size> expected_size_;
+  int images_skipped_ = 0;
 };
 
 }  // namespace vistrel

@@ -7,10 +7,7 @@
 
 namespace vistrel {
 
-FrameRead IndexedFrameSource::reach(long long position) {
-  note_reached(position);
-  return FrameRead::not_read;
-}
+FrameRead IndexedFrameSource::reach(long long /*position*/) { return FrameRead::not_read; }
 
 void IndexedFrameSource::note_reached(long long position) {
   if (!span_) return;
@@ -21,7 +18,10 @@ void IndexedFrameSource::note_reached(long long position) {
 FrameRead IndexedFrameSource::read(long long position, cv::Mat& frame) {
   const long long index = input_index(position);
   try {
-    return accept(index, load(index), frame);
+    const FrameRead read = accept(index, load(index), frame);
+    // Only frames really read count as the range's first and last.
+    if (read == FrameRead::frame) note_reached(position);
+    return read;
   } catch (const std::exception& e) {
     report_unreadable(index, e);
     return FrameRead::unreadable;

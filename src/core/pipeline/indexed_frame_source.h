@@ -55,7 +55,7 @@ class IndexedFrameSource : public FrameSource, public FrameSampler {
   const std::optional<FrameSpan>& span() const { return span_; }
   // The input's index of the frame at `position` (the range's first frame is position 0).
   long long input_index(long long position) const { return (span_ ? span_->first : 0) + position; }
-  // Reading got to the frame at `position` of the range.
+  // The frame at `position` of the range was read.
   void note_reached(long long position);
 
  private:

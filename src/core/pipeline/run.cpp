@@ -68,8 +68,12 @@ RunSummary process_all_videos(RunContext& context) {
       summary.stopped = true;
       break;
     }
-    if (result.status == PROCESS_RESULT_SUCCESS) ++summary.succeeded;
-    else ++summary.failed;
+    if (result.status == PROCESS_RESULT_SUCCESS) {
+      ++summary.succeeded;
+      if (summary.outcomes.back().metadata && lost_images(*summary.outcomes.back().metadata)) ++summary.warned;
+    } else {
+      ++summary.failed;
+    }
   }
 
   if (summary.stopped || context.stopping()) {

@@ -21,10 +21,15 @@ struct InputOutcome {
   bool stopped = false;  // a stop request cut the input short: its outputs are partial
 };
 
+// An input that made its output without some of its images (they could not
+// be read): it succeeded, with a warning.
+inline bool lost_images(const InputMetadata& record) { return record.images_skipped.value_or(0) > 0; }
+
 struct RunSummary {
   int total = 0;
-  int succeeded = 0;
+  int succeeded = 0;  // including those that succeeded with a warning
   int failed = 0;
+  int warned = 0;     // succeeded, but lost images
   bool stopped = false;
   std::vector<InputOutcome> outcomes;
 };

@@ -51,7 +51,13 @@ struct ExtractionFacts {
   std::vector<std::string> paths;
   // The intermediate frames of an animation as this run wrote them.
   WrittenFrames written_frames;
+  // The source's rate: for a video, that of the frames read by their own
+  // times (the container's rate is only an estimate).
   std::optional<double> source_fps;
+  // The rate of the frames taken, by their own times: the source's rate over
+  // the step, or one frame per period when they were taken every N seconds.
+  // Absent where the step alone tells it.
+  std::optional<double> sampled_fps;
   std::optional<long long> total_frames;
   std::optional<long long> frame_interval;
   int extracted = 0;
@@ -95,6 +101,9 @@ struct InputMetadata : SiteLimits, ExtractionFacts {
   // Frames successfully read from the source; reported by the command-line
   // summary.
   std::optional<long long> frames_read;
+  // Images of a sequence that could not be read (gone, cut short) and were
+  // left out: such an input made its animation but is no plain success.
+  std::optional<int> images_skipped;
   // A frame file could not be written (disk full, permissions): the input did
   // not get all its frames and must not count as a success.
   bool write_errors = false;

@@ -184,6 +184,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.image_sequence_limit_reached", "{label}: using the first {limit} image(s); skipping remaining {skipped} image(s)."},
     {"log.image_sequence_size_mismatch", "Warning: Image size mismatch {name} ({width}x{height}); expected {expected_width}x{expected_height}."},
     {"log.image_sequence_load_error", "Warning: Image sequence load error {name} - {error}"},
+    {"log.image_sequence_images_skipped", "Warning: {skipped} of {total} image(s) could not be read and were left out; the animation is made from the other {count}."},
     {"log.duplicate_removal_complete", "✓ Duplicate removal finished: removed {removed}, kept {remaining}"},
     {"log.duplicate_check_error", "Warning: Duplicate check error {name} - {error}"},
     {"log.frame_extraction_stopped", "Frame processing stopped."},

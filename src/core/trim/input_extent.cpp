@@ -1,41 +1,15 @@
 #include "core/trim/input_extent.h"
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <exception>
-#include <memory>
 #include <vector>
 
 #include "core/imaging/animated_image_reader.h"
+#include "core/imaging/seeking_video_reader.h"
 #include "core/inputs/file_types.h"
 #include "core/platform/paths.h"
 #include "core/trim/frame_positions.h"
 
 namespace vistrel {
-namespace {
-
-struct CloseInput {
-  void operator()(AVFormatContext* context) const { avformat_close_input(&context); }
-};
-
-// The container's header alone: opening it for decoding would cost the run
-// a second open of every input.
-std::optional<double> stated_video_length(const std::filesystem::path& path) {
-  AVFormatContext* raw = nullptr;
-  if (avformat_open_input(&raw, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
-  const std::unique_ptr<AVFormatContext, CloseInput> context(raw);
-  if (context->duration > 0) return static_cast<double>(context->duration) / AV_TIME_BASE;
-  for (unsigned i = 0; i < context->nb_streams; ++i) {
-    const AVStream* stream = context->streams[i];
-    if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && stream->duration > 0)
-      return static_cast<double>(stream->duration) * av_q2d(stream->time_base);
-  }
-  return std::nullopt;
-}
-
-}  // namespace
 
 std::optional<MediaExtent> probe_media_range(const std::filesystem::path& path, const InputRange& range) {
   if (is_gif_or_webp(path_text(path))) {
@@ -51,10 +25,15 @@ std::optional<MediaExtent> probe_media_range(const std::filesystem::path& path, 
       return std::nullopt;
     }
   }
-  const std::optional<double> length = stated_video_length(path);
-  if (!length) return std::nullopt;
-  const double start = range.start.value_or(0.0);
-  return MediaExtent{*length, range.after_start(0.0) || (start < *length && range.before_end(start))};
+  const std::optional<bool> holds = SeekingVideoReader::holds_frames_in(path, range);
+  if (!holds) return std::nullopt;
+  if (*holds) return MediaExtent{0.0, true};
+  // Only for the message: the length the container states, else where its packets end.
+  SeekingVideoReader reader;
+  std::optional<double> length = reader.open(path) ? reader.facts().length_seconds : std::nullopt;
+  if (!length)
+    if (const auto scan = SeekingVideoReader::scan(path)) length = scan->end_seconds;
+  return MediaExtent{length.value_or(0.0), false};
 }
 
 }  // namespace vistrel

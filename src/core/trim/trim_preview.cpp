@@ -6,7 +6,6 @@
 #include <filesystem>
 
 #include <opencv2/imgproc.hpp>
-#include <opencv2/videoio.hpp>
 
 #include "core/imaging/animated_image_reader.h"
 #include "core/imaging/decoder_log.h"
@@ -107,15 +106,15 @@ class SequenceImages : public IndexedFrames {
 
 class VideoFrames : public TrimFrameSource {
  public:
-  VideoFrames(const std::string& path, double fps, double length) : fps_(fps), length_(length) {
-    if (!reader_.open(path_from_text(path))) throw std::runtime_error(path);
-  }
+  // Opened by the caller, which took its rate and length from it.
+  VideoFrames(std::unique_ptr<SeekingVideoReader> reader, double fps, double length)
+      : reader_(std::move(reader)), fps_(fps), length_(length) {}
 
   TrimFrame frame_at(double position) override {
     if (auto frame = first_from(position)) return *frame;
     // Past the last frame that decodes: the last one.
     for (int back = 1; back <= END_STEPS_BACK; ++back) {
-      if (!reader_.seek_to(std::max(0.0, length_ - back / fps_), TOLERANCE)) continue;
+      if (!reader_->seek_to(std::max(0.0, length_ - back / fps_), TOLERANCE)) continue;
       std::optional<TrimFrame> last;
       while (auto frame = read_next()) last = std::move(frame);
       if (last) return *last;
@@ -137,17 +136,17 @@ class VideoFrames : public TrimFrameSource {
 
  private:
   std::optional<TrimFrame> first_from(double position) {
-    if (!reader_.seek_to(std::max(0.0, position), TOLERANCE)) return std::nullopt;
+    if (!reader_->seek_to(std::max(0.0, position), TOLERANCE)) return std::nullopt;
     return read_next();
   }
 
   std::optional<TrimFrame> read_next() {
     cv::Mat frame;
-    if (!reader_.grab() || !reader_.retrieve(frame)) return std::nullopt;
-    return TrimFrame{to_bgra(frame), reader_.frame_seconds()};
+    if (!reader_->grab() || !reader_->retrieve(frame)) return std::nullopt;
+    return TrimFrame{to_bgra(frame), reader_->frame_seconds()};
   }
 
-  SeekingVideoReader reader_;
+  std::unique_ptr<SeekingVideoReader> reader_;
   double fps_;
   double length_;
 };
@@ -179,11 +178,18 @@ TrimPreviewReader::TrimPreviewReader(const ManualCropItem& item, const Translato
       source_ = std::make_unique<AnimationFrames>(std::move(reader), std::move(line.starts));
       return;
     }
-    // The rate and count OpenCV reports, as the extraction takes them.
-    cv::VideoCapture capture;
-    const double fps = capture.open(path, cv::CAP_FFMPEG) ? capture.get(cv::CAP_PROP_FPS) : 0;
-    const double count = capture.isOpened() ? capture.get(cv::CAP_PROP_FRAME_COUNT) : 0;
-    if (!(fps > 0 && std::isfinite(fps)) || !(count >= 1 && count < 9.0e18)) {
+    // The stream's rate and length as the extraction takes them: the
+    // container's length, else the end its packets reach (a stream written
+    // to a pipe states none), on the stream's own clock.
+    auto reader = std::make_unique<SeekingVideoReader>();
+    std::optional<double> length;
+    if (reader->open(path_from_text(path))) {
+      length = reader->facts().length_seconds;
+      if (!length)
+        if (const auto scan = SeekingVideoReader::scan(path_from_text(path))) length = scan->end_seconds;
+    }
+    const std::optional<double> fps = reader->facts().fps;
+    if (!fps || !length || !(*length > 0)) {
       std::string message =
           translator.tr("log.error_video_open_failed", "動画ファイルを開けませんでした - {path}", {{"path", path}});
       if (const auto reason = video_open_reason(path_from_text(path), translator))
@@ -191,8 +197,8 @@ TrimPreviewReader::TrimPreviewReader(const ManualCropItem& item, const Translato
       throw CropPreviewError(message);
     }
     axis_.fps = fps;
-    axis_.length = std::floor(count) / fps;
-    source_ = std::make_unique<VideoFrames>(path, fps, axis_.length);
+    axis_.length = *length;
+    source_ = std::make_unique<VideoFrames>(std::move(reader), *fps, *length);
   } catch (const CropPreviewError&) {
     throw;
   } catch (const std::exception& error) {

@@ -156,9 +156,14 @@ TEST_F(RangeExtraction, VariableFrameRateVideo) {
   for (const auto& c : cases) {
     testing::RecordingReporter fresh(Language::en);
     const auto record = video_range(input, c, "case" + std::to_string(n++), fresh);
+    if (c.expected.empty()) {
+      // Between two frames: the frames themselves say the range is empty.
+      EXPECT_FALSE(record) << n;
+      EXPECT_TRUE(fresh.logged("log.range_outside_input")) << n;
+      continue;
+    }
     ASSERT_TRUE(record) << n;
     EXPECT_EQ(indices_of(record->paths), c.expected) << n;
-    if (c.expected.empty()) continue;
     EXPECT_NEAR(*record->range->first_frame, times_ms[c.expected.front()] / 1000.0, 1e-6) << n;
     EXPECT_NEAR(*record->range->last_frame, times_ms[c.expected.back()] / 1000.0, 1e-6) << n;
   }

@@ -21,6 +21,7 @@
 #include "pipeline_fixture.h"
 #include "support/animation_files.h"
 #include "support/env_guard.h"
+#include "support/matroska_video.h"
 #include "support/small_disk.h"
 
 namespace vistrel {
@@ -207,12 +208,17 @@ TEST_F(ProcessingRun, LongInputNamesAreShortenedToFit) {
   }
 }
 
-// A picture named .mp4 opens as a "video" without a frame count: the line
-// says the count is unknown instead of showing the container's sentinel.
+// A Matroska file whose only frame and length were blanked out opens as a
+// video without a frame count and without a single packet: the line says the count is
+// unknown instead of showing the container's sentinel.
 TEST_F(ProcessingRun, AnUnknownFrameCountIsNeverShownAsANumber) {
-  cv::imwrite((dir / "picture.png").string(), cv::Mat(32, 48, CV_8UC3, cv::Scalar(10, 200, 30)));
-  fs::copy_file(dir / "picture.png", dir / "picture.mp4");
-  settings.video_paths = {(dir / "picture.mp4").string()};
+  testing::write_matroska_mjpeg(dir / "whole.mkv", {cv::Mat(32, 48, CV_8UC3, cv::Scalar(10, 200, 30))}, {0}, 40);
+  std::string bytes = testing::read_file(dir / "whole.mkv");
+  // The block becomes a Void element of the same size, the length an element no reader knows.
+  bytes[bytes.find(std::string("\xA3\x01\x00\x00\x00\x00\x00", 7), bytes.find("\x1F\x43\xB6\x75"))] = '\xEC';
+  bytes[bytes.find("\x44\x89") + 1] = '\x80';
+  testing::write_file(dir / "blanked.mkv", bytes);
+  settings.video_paths = {(dir / "blanked.mkv").string()};
   auto context = make_context();
   EXPECT_EQ(process_all_videos(context).failed, 1);
   bool said = false;
@@ -223,7 +229,7 @@ TEST_F(ProcessingRun, AnUnknownFrameCountIsNeverShownAsANumber) {
       EXPECT_NE(line.find("frames: unknown"), std::string::npos) << line;
     }
   }
-  EXPECT_TRUE(said);
+  EXPECT_TRUE(said) << ::testing::PrintToString(reporter.log_lines());
 }
 
 TEST_F(ProcessingRun, StopBeforeTheFirstInput) {
@@ -296,6 +302,44 @@ TEST_F(ProcessingRun, ASequenceKeepsItsRecordWhenASourceImageIsDeletedMidRun) {
   ASSERT_TRUE(record.animation_path);
   EXPECT_TRUE(fs::exists(path_from_text(*record.animation_path)));
   EXPECT_EQ(record.animation_frame_count, 3);
+}
+
+// Images of a sequence deleted after the list was taken are left out and
+// counted: the animation is made from the others, but the input is no plain
+// success, and the range names the images really read, not its bounds.
+TEST_F(ProcessingRun, ASequenceThatLosesImagesSaysSo) {
+  fs::create_directories(dir / "seq");
+  std::vector<std::string> images;
+  for (int i = 1; i <= 12; ++i) {
+    images.push_back((dir / "seq" / ("f" + std::to_string(i) + ".png")).string());
+    cv::imwrite(images.back(), testing::index_frame(i, {48, 16}));
+  }
+  settings.video_paths.assign(images.begin(), images.end());
+  settings.input_mode = InputMode::images;
+  settings.output_format = OutputFormat::gif;
+  settings.input_ranges[_manual_crop_key_for_images(images)] = {2.0, 12.0};  // images 3 to 12
+  reporter.on_log = [&](std::string_view key) {
+    if (key != "log.image_sequence_start") return;
+    for (int gone : {5, 6, 12}) fs::remove(images[gone - 1]);
+  };
+  auto context = make_context();
+  const RunSummary summary = process_all_videos(context);
+  EXPECT_EQ(summary.succeeded, 1);
+  EXPECT_EQ(summary.warned, 1);
+  ASSERT_TRUE(summary.outcomes[0].metadata);
+  const InputMetadata& record = *summary.outcomes[0].metadata;
+  EXPECT_TRUE(lost_images(record));
+  EXPECT_EQ(record.images_skipped, 3);
+  EXPECT_EQ(record.frames_read, 7);
+  EXPECT_EQ(record.animation_frame_count, 7);
+  ASSERT_TRUE(record.range && record.range->first_frame && record.range->last_frame);
+  EXPECT_EQ(*record.range->first_frame, 2.0);  // image 3
+  EXPECT_EQ(*record.range->last_frame, 10.0);  // image 11: image 12 was never read
+  const auto lines = reporter.log_lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "Warning: 3 of 10 image(s) could not be read and were left out; the animation is made from "
+                      "the other 7."),
+            lines.end());
 }
 
 // A stop while the animation is being made ends the input as stopped: the
