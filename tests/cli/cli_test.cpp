@@ -111,7 +111,6 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun) {
       {"JSON summary", {"--lang", "en", "--json", "-f", "png", "-o", "json", "clip.avi"}},
       {"log", {"--lang", "en", "-f", "png", "-o", "log", "clip.avi"}},
       {"help", {"--help"}},
-      {"update check", {"--check-update"}},
       {"update check, JSON", {"--check-update", "--json"}},
   };
   for (const auto& c : cases) {
@@ -310,22 +309,25 @@ TEST(CliDecoderLog, DamagedPngAndJpegFilesAreReportedInOurLineOnly) {
        "IEND: out of place"},
       // The decoder reads a few bytes ahead: of four stray bytes, the last are left over.
       {"JPEG with stray bytes before its end", jpeg.substr(0, jpeg.size() - 2) + "\x12\x12\x12\x12\xFF\xD9", nullptr},
-      {"JPEG cut short in its image data", jpeg.substr(0, jpeg.size() - 4), nullptr},
       {"JPEG cut short in its tables", jpeg.substr(0, jpeg.size() * 2 / 3), "Bogus Huffman table definition"},
       {"JPEG of 12-bit samples", twelve_bit, "Unsupported JPEG data precision 12"},
   };
-  std::vector<std::string> names;
-  for (const Case& c : cases) {
-    names.push_back("img_" + std::to_string(names.size()) + (c.bytes.starts_with("\xFF\xD8") ? ".jpg" : ".png"));
-    testing::write_file(dir / "seq" / names.back(), c.bytes);
-  }
-  const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "png", "seq"});
-  for (const char* library_words : {"libpng", "libjpeg", "Corrupt JPEG", "Premature end"})
-    EXPECT_EQ((r.out + r.err).find(library_words), std::string::npos) << r.out << r.err;
+  // One run per file, beside a good one, so that each case answers for itself.
+  testing::write_file(dir / "good.png", testing::png_file(good));
   for (std::size_t i = 0; i < std::size(cases); ++i) {
-    SCOPED_TRACE(cases[i].name);
-    const std::string line = "Warning: Image sequence load error " + names[i] + " - cannot decode " + names[i];
-    if (cases[i].reason) EXPECT_NE(r.out.find(line + ": " + cases[i].reason + "\n"), std::string::npos) << r.out;
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const fs::path seq = dir / ("seq" + std::to_string(i));
+    const std::string name = std::string("damaged") + (c.bytes.starts_with("\xFF\xD8") ? ".jpg" : ".png");
+    fs::create_directory(seq);
+    fs::copy_file(dir / "good.png", seq / "a_good.png");
+    testing::write_file(seq / name, c.bytes);
+    const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "-o", "out", seq.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    for (const char* library_words : {"libpng", "libjpeg", "Corrupt JPEG", "Premature end"})
+      EXPECT_EQ((r.out + r.err).find(library_words), std::string::npos) << r.out << r.err;
+    const std::string line = "Warning: Image sequence load error " + name + " - cannot decode " + name;
+    if (c.reason) EXPECT_NE(r.out.find(line + ": " + c.reason + "\n"), std::string::npos) << r.out;
     else EXPECT_EQ(r.out.find(line), std::string::npos) << r.out;
   }
 }

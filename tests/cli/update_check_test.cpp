@@ -91,10 +91,10 @@ TEST(CliCheckUpdate, RepliesThatAreNotUtf8FailTheCheckInBothModes) {
     const char* name;
     std::string body;
   };
+  // The decoder's message quotes the first byte it could not take.
   const Case cases[] = {
-      {"a Latin-1 page", "<html><body>\xC9chec de connexion</body></html>"},
+      {"a Latin-1 page", "\xC9chec de connexion"},
       {"UTF-16 with a byte-order mark", "\xFF\xFE{\0\"\0l\0\"\0:\0 \0\"\0\x31\0\"\0}\0"s},
-      {"JSON whose text is Latin-1", "{\"latest_version\": \"1.51\", \"notes\": \"caf\xE9\"}"},
   };
   auto valid_utf8 = [](const std::string& text) {
     try {

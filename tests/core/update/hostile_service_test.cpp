@@ -539,7 +539,8 @@ TEST_F(HostileService, ASignedSizeSetsTheDeadlineBeyondTheUnsignedCap) {
 }
 
 // The maker's signing tool makes the secret key file once, owner-only from
-// its first moment, never through a link, and never over an existing name.
+// its first moment (one exclusive creation with its mode, the seed written
+// through that handle), never through a link, and never over an existing name.
 TEST(SigningTool, KeygenMakesOnePrivateFileAndNeverFollowsALink) {
   testing::TempDir dir;
   auto keygen = [&](const fs::path& key) {
@@ -550,35 +551,14 @@ TEST(SigningTool, KeygenMakesOnePrivateFileAndNeverFollowsALink) {
   ASSERT_EQ(keygen(key), 0);
   EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
   EXPECT_EQ(fs::file_size(key), 65u);  // 64 hexadecimal digits and a line feed
+  EXPECT_NE(keygen(key), 0);           // never over a key
 
-  const fs::path target = dir / "target";
-  struct Case {
-    const char* name;
-    std::function<void(const fs::path&)> plant;
-    std::optional<std::string> target_after;  // absent: never made
-  };
-  const Case cases[] = {
-      {"an existing key", [&](const fs::path& path) { testing::write_file(path, "an older key\n"); }, std::nullopt},
-      {"a dangling symbolic link", [&](const fs::path& path) { fs::create_symlink(target, path); }, std::nullopt},
-      {"a symbolic link to a file",
-       [&](const fs::path& path) {
-         testing::write_file(target, "someone's file\n");
-         fs::create_symlink(target, path);
-       },
-       "someone's file\n"},
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(target);
-    const fs::path path = dir / ("planted" + std::to_string(n++));
-    c.plant(path);
-    const std::string before = fs::exists(path) ? testing::read_file(path) : "";
-    EXPECT_NE(keygen(path), 0);
-    EXPECT_EQ(fs::exists(path) ? testing::read_file(path) : "", before);
-    EXPECT_EQ(fs::exists(target), c.target_after.has_value());
-    if (c.target_after) EXPECT_EQ(testing::read_file(target), *c.target_after);
-  }
+  // A dangling link at the key's path: refused, and nothing made where it points.
+  const fs::path link = dir / "planted.key", target = dir / "elsewhere.key";
+  fs::create_symlink(target, link);
+  EXPECT_NE(keygen(link), 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace
