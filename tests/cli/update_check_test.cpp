@@ -120,9 +120,9 @@ TEST(CliCheckUpdate, RepliesThatAreNotUtf8FailTheCheckInBothModes) {
       EXPECT_TRUE(valid_utf8(out.str()) && valid_utf8(err.str())) << out.str() << err.str();
       EXPECT_TRUE(err.str().starts_with("vistrel-cli: [json.exception.parse_error")) << err.str();
       if (json) {
-        const auto record = nlohmann::json::parse(out.str());
-        EXPECT_EQ(record["status"], "fetch_failed");
-        EXPECT_EQ(record["checked"], false);
+        const auto record = nlohmann::json::parse(out.str(), nullptr, false);
+        EXPECT_TRUE(record.is_object() && record["status"] == "fetch_failed" && record["checked"] == false)
+            << out.str();
       } else {
         EXPECT_EQ(out.str(), "fetch_failed\n");
       }

@@ -208,8 +208,8 @@ TEST_F(SettingsFixture, ALinkLoopIsNeitherWrittenThroughNorReplaced) {
     EXPECT_EQ(kept.failure, std::optional<std::string>("it is a symbolic link that leads round in a loop"));
     EXPECT_EQ(load_language_setting(ini), Language::en);  // the start stores the language: refused
     EXPECT_FALSE(save_app_settings(ini, AppSettings{}, {}));  // and so is the close
-    ASSERT_TRUE(fs::is_symlink(ini));
-    EXPECT_EQ(fs::read_symlink(ini), target);
+    EXPECT_TRUE(fs::is_symlink(ini));
+    if (fs::is_symlink(ini)) EXPECT_EQ(fs::read_symlink(ini), target);
     for (const auto& entry : fs::directory_iterator(dir.path()))
       EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << entry.path();  // nothing new beside them
   }
