@@ -265,6 +265,7 @@ TEST_F(Cli, ACutShortImageInASequenceIsReportedInOurWords) {
 // used as it is, and one they cannot fails its frame with their reason in
 // our own line.
 TEST(CliDecoderLog, DamagedPngAndJpegFilesAreReportedInOurLineOnly) {
+  using namespace std::string_literals;
   using testing::PngChunk;
   TempDir dir;
   fs::create_directory(dir / "seq");
@@ -285,6 +286,12 @@ TEST(CliDecoderLog, DamagedPngAndJpegFilesAreReportedInOurLineOnly) {
   };
   cv::imencode(".jpg", cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 90, 200)), encoded);
   const std::string jpeg(encoded.begin(), encoded.end());
+  // What the fuzzer found: OpenCV's DICOM decoder ends the program on it
+  // (an assertion in GDCM).
+  const std::string dicom = "\xff"s + std::string(23, '\0') + "-"s + std::string(6, '\0') +
+                            "\xff\xd8\x10\x10+\xff\xff\xff\xff\xff\xff\xff\xff\xff\x10"s + std::string(5, '\0') +
+                            "@"s + std::string(55, '\0') + "\xd8\xef~\x10,\xff\x00&\x00\xff"s +
+                            "DICM\xff"s + "d\x14\x08\x00\x00\x00"s + "DICM\x00\x13"s + "A"s;
   std::string twelve_bit = jpeg;
   twelve_bit[twelve_bit.find("\xFF\xC0") + 4] = 12;  // the frame header's sample precision
 
@@ -311,6 +318,7 @@ TEST(CliDecoderLog, DamagedPngAndJpegFilesAreReportedInOurLineOnly) {
       {"JPEG with stray bytes before its end", jpeg.substr(0, jpeg.size() - 2) + "\x12\x12\x12\x12\xFF\xD9", nullptr},
       {"JPEG cut short in its tables", jpeg.substr(0, jpeg.size() * 2 / 3), "Bogus Huffman table definition"},
       {"JPEG of 12-bit samples", twelve_bit, "Unsupported JPEG data precision 12"},
+      {"a damaged DICOM file under a PNG's name", dicom, "not a PNG, JPEG, WebP, BMP or TIFF image"},
   };
   // One run per file, beside a good one, so that each case answers for itself.
   testing::write_file(dir / "good.png", testing::png_file(good));

@@ -111,6 +111,12 @@ DecodedStill decode_png(const std::vector<std::uint8_t>& bytes) {
   if (state.png) state.info = png_create_info_struct(state.png);
   if (!state.png || !state.info) return {cv::Mat(), "out of memory"};
   png_set_read_fn(state.png, &source, png_on_read);
+  // Text, profiles and other metadata do not change the pixels and are not
+  // used: they are skipped unread. Read, each would be held whole, and
+  // libpng only warns about a length past its limit, so a 100-byte file
+  // whose text chunk declares 2 GB would have them set aside.
+  static constexpr png_byte IGNORED[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0pCAL\0sCAL\0eXIf\0hIST\0tIME";
+  png_set_keep_unknown_chunks(state.png, PNG_HANDLE_CHUNK_NEVER, IGNORED, static_cast<int>(sizeof IGNORED / 5));
 
   PngHeader header;
   if (!png_read_header(state, header)) return {cv::Mat(), source.error};
@@ -235,18 +241,31 @@ DecodedStill decode_jpeg(const std::vector<std::uint8_t>& bytes) {
   return {std::move(image), {}};
 }
 
+// What a file named .jpg or .png may really be and still be read: a WebP
+// (browsers save them under the old names), a BMP or a TIFF. Every other
+// decoder OpenCV carries stays out of reach of files from outside: the
+// DICOM one, for one, ends the program on a damaged file (an assertion in
+// GDCM), and OpenEXR, JPEG 2000, HDR and the like are no stills of ours.
+bool read_by_opencv(const std::vector<std::uint8_t>& bytes) {
+  const bool webp = bytes.size() >= 12 && starts_with(bytes, {'R', 'I', 'F', 'F'}) && bytes[8] == 'W' &&
+                    bytes[9] == 'E' && bytes[10] == 'B' && bytes[11] == 'P';
+  return webp || starts_with(bytes, {'B', 'M'}) || starts_with(bytes, {'I', 'I', 0x2A, 0}) ||
+         starts_with(bytes, {'M', 'M', 0, 0x2A});
+}
+
 }  // namespace
 
 DecodedStill decode_still(const std::vector<std::uint8_t>& bytes) {
   if (starts_with(bytes, {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'})) return decode_png(bytes);
   if (starts_with(bytes, {0xFF, 0xD8, 0xFF})) return decode_jpeg(bytes);
+  if (!read_by_opencv(bytes)) return {cv::Mat(), "not a PNG, JPEG, WebP, BMP or TIFF image"};
   DecodedStill decoded;
   try {
     decoded.image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
   } catch (const cv::Exception& e) {
     decoded.error = e.what();
   }
-  if (decoded.image.empty() && decoded.error.empty()) decoded.error = "not an image format that can be read";
+  if (decoded.image.empty() && decoded.error.empty()) decoded.error = "damaged or not an image";
   return decoded;
 }
 

@@ -8,7 +8,8 @@
 // about a file that still decodes go to the decoder's log (see
 // decoder_log.h), and the reason for a failure comes back to be put in our
 // own log line. The pixels are those OpenCV's imdecode(IMREAD_UNCHANGED)
-// gives for the same bytes. Other formats go to OpenCV as before.
+// gives for the same bytes. A WebP, BMP or TIFF under a still's name goes to
+// OpenCV as before; any other content is refused.
 #pragma once
 
 #include <cstdint>

@@ -91,6 +91,8 @@ TEST(StillDecoder, GivesThePixelsOpenCvGivesForEveryKindOfFile) {
       {"JPEG BGR progressive", encoded(".jpg", noise({33, 17}, CV_8UC3), {cv::IMWRITE_JPEG_PROGRESSIVE, 1})},
       {"JPEG CMYK", cmyk_jpeg(21, 9)},
       {"BMP, through OpenCV", encoded(".bmp", noise({33, 17}, CV_8UC3))},
+      {"WebP, through OpenCV", encoded(".webp", noise({33, 17}, CV_8UC3), {cv::IMWRITE_WEBP_QUALITY, 101})},
+      {"TIFF, through OpenCV", encoded(".tiff", noise({33, 17}, CV_8UC3))},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -118,7 +120,11 @@ TEST(StillDecoder, SaysWhyAFileCannotBeDecoded) {
       {"PNG larger than any image read", testing::png_with({30000, 40000, 8, 0}, {}),
        "the image is too large (30000x40000)"},
       {"JPEG that is only its start", std::string("\xFF\xD8\xFF", 3), "JPEG datastream contains no image"},
-      {"no image at all", "plain text", "not an image format that can be read"},
+      {"no image at all", "plain text", "not a PNG, JPEG, WebP, BMP or TIFF image"},
+      // A damaged DICOM file ends the program inside OpenCV's decoder for
+      // it (GDCM asserts): such content is never handed to it.
+      {"DICOM", std::string(128, '\0') + "DICM" + std::string("\x02\0\x10\0UI", 6), "not a PNG, JPEG, WebP, BMP or TIFF image"},
+      {"BMP cut short", encoded(".bmp", noise({33, 17}, CV_8UC3)).substr(0, 40), "damaged or not an image"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
