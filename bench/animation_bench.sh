@@ -15,13 +15,21 @@
 #       frame (moving noise over testsrc2);
 #   (p) the same for an 8 s 1080p30 camera pan across a large detailed
 #       picture (a plasma fractal under a Mandelbrot detail, 5000 x 3400);
+#   (s) the same for 8 s of a small busy element moving over a still
+#       detailed picture, and (r) for 10 s of a screen recording (a pointer
+#       and typed text over a still interface): most pixels never change.
+#   For every GIF case also gifski at our size: gifski encodes the same
+#   reference frames with --quality lowered in steps of 10 from its default
+#   until its file is no larger than ours, and its SSIM at our size is
+#   interpolated by size between the two qualities around it (quality per
+#   byte, what counts under a size cap);
 #   (b) the 300 frames to a lossy WebP at quality 75, method 3, against
 #       img2webp -lossy -q 75 -m 3;
 #   (w) the 300 frames to a WebP fitted for Pixiv (16 MB), against img2webp
 #       making the kept frames at the kept size and quality once;
 #   (c) 150 noisy 1080p stills fitted to Pixiv's 30 MB still limit;
 #   (m) peak memory of a 1,000-frame 1080p input fitted as GIF and as WebP.
-# CASES="a x" picks cases (default "a x p b w c"; m runs unless SKIP_MEMORY=1).
+# CASES="a x" picks cases (default "a x p s r b w c"; m runs unless SKIP_MEMORY=1).
 # Both sides start from the video: the peers' times include ffmpeg writing
 # the PNG frames they read, ours includes extracting them. Times are single
 # runs (RUNS to change) of /usr/bin/time; ratios are ours / theirs.
@@ -39,11 +47,13 @@ CLI=${CLI:-build/vistrel-cli}
 WORK=${WORK:-bench/out/animation}
 GIFSKI=${GIFSKI:-bench/out/gifski/package/bin/debian/gifski}
 SKIP_MEMORY=${SKIP_MEMORY:-}
-CASES=${CASES:-a x p b w c}
+CASES=${CASES:-a x p s r b w c}
 OLD_CLI=${OLD_CLI:-}
 mkdir -p "$WORK/media"
 # shellcheck source=bench/pan_video.sh
 source bench/pan_video.sh
+# shellcheck source=bench/static_videos.sh
+source bench/static_videos.sh
 [[ -x "$GIFSKI" ]] || chmod +x "$GIFSKI"
 
 # 1080p where every pixel changes every frame: moving noise over testsrc2.
@@ -169,6 +179,36 @@ reference_for() {  # video frames count width height folder
   rm -rf "$6.src"
 }
 
+# gifski's SSIM at the size of our file: the reference frames encoded at
+# gifski's default quality, then at 80, 70, ... until no larger than ours;
+# linear in size between the two encodes around ours. Prints
+# "default_bytes default_ssim at_our_size_ssim note".
+gifski_at_size() {  # reference_folder fps our_bytes
+  local reference=$1 fps=$2 ours=$3 quality bytes ssim
+  local -a sizes=() ssims=()
+  for quality in default 80 70 60 50 40 30 20 10; do
+    local args=()
+    [[ $quality == default ]] || args=(--quality "$quality")
+    "$GIFSKI" --quiet --no-sort --fps "$fps" "${args[@]}" -o "$WORK/ladder.gif" "$reference"/*.png
+    bytes=$(stat -c %s "$WORK/ladder.gif")
+    ssim=$(quality_of "$WORK/ladder.gif" "$reference" | awk '{print $2}')
+    sizes+=("$bytes")
+    ssims+=("$ssim")
+    ((bytes <= ours)) && break
+  done
+  local n=${#sizes[@]}
+  if ((n == 1)); then
+    echo "${sizes[0]} ${ssims[0]} ${ssims[0]} (smaller already)"
+  elif ((sizes[n - 1] > ours)); then
+    echo "${sizes[0]} ${ssims[0]} ${ssims[n - 1]} (quality 10 still larger)"
+  else
+    awk -v d="${sizes[0]}" -v ds="${ssims[0]}" -v hi="${sizes[n - 2]}" -v shi="${ssims[n - 2]}" \
+        -v lo="${sizes[n - 1]}" -v slo="${ssims[n - 1]}" -v o="$ours" \
+        'BEGIN {printf "%d %s %.4f (between %.2f MB at %.4f and %.2f MB at %.4f)", d, ds,
+                slo + (shi - slo) * (o - lo) / (hi - lo), hi / 1048576, shi, lo / 1048576, slo}'
+  fi
+}
+
 # One GIF fitted for X by the build before the change (OLD_CLI, when given)
 # and by this build, each beside ffmpeg + gifski making its kept frames at
 # its kept size once.
@@ -194,6 +234,11 @@ gif_for_x() {  # label video frame_count
     printf '%-22s %7s %7s %6s %6s %6s %7s %5s %5s %5s  %s\n' "  ffmpeg + gifski" "$t_ski" "$c_ski" \
         "$(ratio "$c_ski" "$t_ski")" "1.00" "1.00" "$((m_ski / 1024))" "1" "" "" \
         "$(mb "$(stat -c %s "$WORK/results/$label-$build-gifski.gif")") MB"
+    local d_bytes d_ssim at_ours note
+    read -r d_bytes d_ssim at_ours note < <(gifski_at_size "$WORK/reference" "$fps" "$bytes")
+    printf '%-22s gifski default quality on the same frames and width: %s MB, SSIM %s;' "" "$(mb "$d_bytes")" "$d_ssim"
+    printf ' at our size: SSIM %s %s; ours - that: %s\n' "$at_ours" "$note" \
+        "$(awk -v a="$ours" -v b="$at_ours" 'BEGIN {printf "%+.4f", a - b}')"
   done
   echo
 }
@@ -206,6 +251,8 @@ mkdir -p "$WORK/results"
 if [[ " $CASES " == *" a "* ]]; then gif_for_x a "$anim_video" 300; fi
 if [[ " $CASES " == *" x "* ]]; then gif_for_x x "$busy_video" 180; fi
 if [[ " $CASES " == *" p "* ]]; then gif_for_x p "$(make_pan_video "$WORK/media" pan_240)" 240; fi
+if [[ " $CASES " == *" s "* ]]; then gif_for_x s "$(make_sprite_video "$WORK/media" sprite_240)" 240; fi
+if [[ " $CASES " == *" r "* ]]; then gif_for_x r "$(make_screen_video "$WORK/media" screen_300)" 300; fi
 
 if [[ " $CASES " == *" b "* ]]; then
 echo

@@ -14,6 +14,9 @@
 # kept; each of those pairs must agree as above. The skewed clips also run
 # at 854x480 with stock presets.
 #
+# Everything runs with GIF frames drawn whole and drawing only what changed
+# (--gif-changes-only no / yes; CHANGES="yes" picks one).
+#
 #   bash bench/fit_identity.sh            # every pair, then the walk
 #   CASES="x_busy zenn_static" bash bench/fit_identity.sh
 #   WALK_ONLY=1 bash bench/fit_identity.sh   # SKIP_WALK=1: the pairs only
@@ -22,6 +25,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 CLI=${CLI:-build/vistrel-cli}
+CHANGES=${CHANGES:-no yes}
+if [[ $CHANGES == *" "* ]]; then
+  status=0
+  for changes in $CHANGES; do
+    echo "== --gif-changes-only $changes"
+    CHANGES=$changes bash bench/fit_identity.sh || status=1
+  done
+  exit $status
+fi
 WORK=${WORK:-bench/out/identity}
 mkdir -p "$WORK/media"
 # shellcheck source=bench/pan_video.sh
@@ -88,7 +100,7 @@ compare_pair() {  # name input options...
     plain_flag=""
     [[ $mode == plain ]] && plain_flag=1
     VISTREL_PLAIN_FIT=$plain_flag /usr/bin/time -f "%e" -o "$out.time" \
-        "$CLI" --lang en --no-progress "$@" -o "$out" "$input" > "$out.log" 2>&1 || true
+        "$CLI" --lang en --no-progress --gif-changes-only "$CHANGES" "$@" -o "$out" "$input" > "$out.log" 2>&1 || true
     seconds[$mode]=$(cat "$out.time")
     # The output folder's path is the one line that names the mode.
     sed -i "s#$out#OUT#g" "$out.log"
@@ -178,7 +190,7 @@ for walk in "${WALKS[@]}"; do
     out="$WORK/run/$name-walk"
     rm -rf "$out"
     # shellcheck disable=SC2086
-    VISTREL_PLAIN_FIT=1 "$CLI" --lang en --no-progress --json $options -m site --site manual --max-frames 500 \
+    VISTREL_PLAIN_FIT=1 "$CLI" --lang en --no-progress --json --gif-changes-only "$CHANGES" $options -m site --site manual --max-frames 500 \
         --max-size "$(mb_for "$limit")" -o "$out" "$input" > "$out.json" 2> /dev/null || true
     kept=$(python3 -c "import json; d=json.load(open('$out.json')); a=d['inputs'][0].get('animation') or {}; \
 q=d['inputs'][0]['metadata'].get('animation_quality'); print(a.get('size_bytes') if q else '')" 2> /dev/null || true)

@@ -1,7 +1,6 @@
 #include "core/imaging/gif_frame_changes.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <stdexcept>
 
 #include <opencv2/imgproc.hpp>
@@ -34,6 +33,26 @@ PixelMask mask_of(const cv::Mat& drawn) {
       if (row[x]) mask.set(x, y);
   }
   return mask;
+}
+
+// Whether the visible pixels of `bgr` hold more colours than a palette.
+bool more_colours_than_a_palette(const cv::Mat& bgr, const cv::Mat& transparent) {
+  std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
+  int distinct = 0;
+  for (int y = 0; y < bgr.rows; ++y) {
+    const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
+    const std::uint8_t* hidden = transparent.empty() ? nullptr : transparent.ptr<std::uint8_t>(y);
+    for (int x = 0; x < bgr.cols; ++x) {
+      if (hidden && hidden[x]) continue;
+      const std::uint32_t colour = row[x][0] | (row[x][1] << 8) | (row[x][2] << 16);
+      std::uint64_t& word = seen[colour >> 6];
+      const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
+      if (word & bit) continue;
+      word |= bit;
+      if (++distinct > 256) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace
@@ -86,6 +105,19 @@ void GifLayoutBuilder::add(const cv::Mat& bgra) {
       const bool visible = !transparent || !transparent[x];
       out[x] = visible && (!on_screen[x] || moved > tolerance_) ? 255 : 0;
     }
+  }
+  if (first)
+    refresh_bands_ = canvas_.area() / GIF_REFRESH_BANDS >= GIF_REFRESH_MIN_BAND_PIXELS &&
+                             more_colours_than_a_palette(target.colours, target.transparent)
+                         ? GIF_REFRESH_BANDS
+                         : 0;
+  const int band = static_cast<int>(layouts_.size()) - 1;
+  if (band >= 0 && band < refresh_bands_) {
+    const int top = canvas_.height * band / refresh_bands_;
+    const int bottom = canvas_.height * (band + 1) / refresh_bands_;
+    cv::Mat rows = drawn.rowRange(top, bottom);
+    if (target.transparent.empty()) rows.setTo(255);
+    else rows.setTo(255, target.transparent.rowRange(top, bottom) == 0);
   }
 
   GifFrameLayout layout;

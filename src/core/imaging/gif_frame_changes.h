@@ -27,6 +27,19 @@ namespace vistrel {
 // from the colour last drawn there before it is drawn again.
 inline constexpr int GIF_CHANGE_TOLERANCE = 4;
 
+// A picture of more colours than one palette holds is drawn again by the
+// frames after the first, one horizontal band each, so that its still areas
+// end up drawn with a palette per band rather than one for the whole
+// picture. Each band costs about an eighth of the first frame once; a still
+// detailed background then looks as good as a frame quantised on its own
+// could, where without the bands it kept the first frame's compromise for
+// the whole clip. More bands buy no likeness that was measurable.
+inline constexpr int GIF_REFRESH_BANDS = 8;
+// Bands smaller than this are not worth their own palette (768 bytes, as
+// much as the pixels of a band of a few hundred): small pictures are drawn
+// once.
+inline constexpr int GIF_REFRESH_MIN_BAND_PIXELS = 8192;
+
 // What the viewer does with a frame's rectangle before the next frame.
 enum class GifDisposal : std::uint8_t { keep = 1, restore_background = 2 };
 
@@ -85,6 +98,7 @@ class GifLayoutBuilder {
   cv::Size canvas_;
   int alpha_threshold_;
   int tolerance_;
+  int refresh_bands_ = 0;  // decided by the first frame
   cv::Mat shown_;   // BGR: the colour last drawn at each pixel
   cv::Mat opaque_;  // CV_8U, 255 where the screen shows a drawn pixel
   cv::Mat first_transparent_;     // of the first frame, which follows the last

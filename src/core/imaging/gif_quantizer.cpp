@@ -32,10 +32,6 @@ bool has_transparency(const cv::Mat& bgra) {
 // good (measured by SSIM against the frame); drawn pictures and gradients
 // stay far below, and their thin features need every pixel.
 constexpr std::size_t SAMPLED_PALETTE_MIN_COLOURS = std::size_t{1} << 16;
-// The quantiser's speed for those palettes (its default is 4): on such
-// frames the slower settings buy no likeness worth their time (at 1152 x 648
-// a palette at 4 takes about twice as long for an SSIM 0.002 higher).
-constexpr int SAMPLED_PALETTE_SPEED = 7;
 // Frames of fewer colours are measured whole at speed 5: half the palette
 // refinement rounds of the default 4, which keeps the error-diffusion map
 // their gradients need (speed 6 drops it, and a 300-frame test pattern
@@ -43,13 +39,31 @@ constexpr int SAMPLED_PALETTE_SPEED = 7;
 // GIF and the same likeness (0.9919 against 0.9918 at 4).
 constexpr int WHOLE_FRAME_PALETTE_SPEED = 5;
 
-// Those frames are drawn with half-strength error diffusion: on photographs
-// and noise full strength scatters error that costs LZW bytes and likeness
-// alike. Frames of fewer colours keep the quantiser's full strength, which
-// their gradients need: at half strength they come out smaller, the fitting
-// then keeps a larger scale at fewer colours, and the kept file looks worse.
-constexpr float SAMPLED_DITHERING_LEVEL = 0.5f;
-constexpr float FULL_DITHERING_LEVEL = 1.0f;
+// How a kind of frame is quantised.
+struct SampledStyle {
+  int speed;                   // the quantiser's on frames of many colours (its default is 4)
+  float dithering;             // our error diffusion's strength on those frames
+  float few_colour_dithering;  // the quantiser's, on frames of fewer colours
+};
+// Frames that are pictures of their own: at speed 7 the slower settings buy
+// no likeness worth their time (at 1152 x 648 a palette at 4 takes about
+// twice as long for an SSIM 0.002 higher). Half-strength error diffusion: on photographs and noise
+// full strength scatters error that costs LZW bytes and likeness alike.
+// Frames of fewer colours keep the quantiser's full strength, which their
+// gradients need: at half strength they come out smaller, the fitting then
+// keeps a larger scale at fewer colours, and the kept file looks worse.
+constexpr SampledStyle STANDALONE_FRAME_STYLE{7, 0.5f, 1.0f};
+// Frames drawn over the ones before them: no error diffusion, on frames of
+// any number of colours. What they draw stays on screen beside pixels drawn
+// by other frames with other palettes, where diffused error shows as grain
+// that belongs to no frame, and a still area keeps its grain for the whole
+// clip. On a small busy element over a still detailed picture (1280 x 720,
+// 240 frames) diffusion at half strength gave SSIM 0.818, none 0.842 in a
+// file 1 % smaller; on a test pattern (480 x 270, 300 frames) none gave
+// 0.837 against 0.824 at full strength. Speed 5 for a slightly better
+// palette (0.843 against 0.842 at 7, for little time: these frames are
+// mostly small).
+constexpr SampledStyle CHANGES_STYLE{5, 0.0f, 0.0f};
 
 bool has_many_colours(const cv::Mat& rgba) {
   thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
@@ -131,7 +145,7 @@ int nearest_other(const std::vector<Rgb>& palette, int excluded, const std::uint
 // pixel transparent, those pixels given alpha 0), the palette holds one
 // transparent entry among `max_colors`, every hole takes it, and no drawn
 // pixel does.
-PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& holes = {}) {
+PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const SampledStyle& style, const cv::Mat& holes = {}) {
   // Frames are quantised side by side on our own workers; the quantiser's
   // inner OpenMP team would only compete with them for the same cores (and
   // makes its colour sums depend on how the threads happened to run).
@@ -146,7 +160,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& h
     // The palette from a sample, and our own remapping: the quantiser's
     // remapping of a picture it did not measure itself costs as much as
     // making the palette, and ours gives the same or a better likeness.
-    if (liq_set_speed(attr.get(), SAMPLED_PALETTE_SPEED) != LIQ_OK) throw QuantizeError("speed refused");
+    if (liq_set_speed(attr.get(), style.speed) != LIQ_OK) throw QuantizeError("speed refused");
     cv::Mat sample;
     cv::resize(rgba, sample, cv::Size((rgba.cols + 1) / 2, (rgba.rows + 1) / 2), 0, 0, cv::INTER_NEAREST);
     const LiqImage sample_image = liq_image_of(attr.get(), sample);
@@ -154,7 +168,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& h
     colours = colours_of(result.get());
     if (holes.empty()) {
       frame.palette = std::move(colours.colours);
-      frame.indices = remap_to_palette(rgba, frame.palette, SAMPLED_DITHERING_LEVEL);
+      frame.indices = remap_to_palette(rgba, frame.palette, style.dithering);
       return frame;
     }
     // Drawn pixels choose among the visible colours only; the transparent
@@ -162,7 +176,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& h
     std::vector<Rgb> visible = colours.colours;
     if (colours.transparent) visible.erase(visible.begin() + *colours.transparent);
     if (visible.empty()) visible.push_back(Rgb{0, 0, 0});
-    frame.indices = remap_to_palette(rgba, visible, SAMPLED_DITHERING_LEVEL, holes);
+    frame.indices = remap_to_palette(rgba, visible, style.dithering, holes);
     const auto transparent = static_cast<std::uint8_t>(visible.size());
     for (std::size_t i = 0; i < frame.indices.size(); ++i)
       if (holes.data[i]) frame.indices[i] = transparent;
@@ -174,7 +188,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const cv::Mat& h
   if (liq_set_speed(attr.get(), WHOLE_FRAME_PALETTE_SPEED) != LIQ_OK) throw QuantizeError("speed refused");
   const LiqImage image = liq_image_of(attr.get(), rgba);
   const LiqResult result = palette_for(attr.get(), image.get());
-  liq_set_dithering_level(result.get(), FULL_DITHERING_LEVEL);
+  liq_set_dithering_level(result.get(), style.few_colour_dithering);
   frame.indices.resize(rgba.total());
   if (liq_write_remapped_image(result.get(), image.get(), frame.indices.data(), frame.indices.size()) != LIQ_OK)
     throw QuantizeError("remapping failed");
@@ -209,13 +223,13 @@ PaletteFrame _quantize_gif_frame(const cv::Mat& bgra, int colors, int alpha_thre
   cv::Mat rgba;
   if (!has_transparency(bgra)) {
     cv::cvtColor(bgra, rgba, cv::COLOR_BGRA2RGBA);
-    PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors, 2, 256));
+    PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors, 2, 256), STANDALONE_FRAME_STYLE);
     frame.palette.resize(table_size_for(frame.palette.size()), Rgb{0, 0, 0});
     return frame;
   }
   const cv::Mat on_white = composite_onto_background(bgra, WHITE);
   cv::cvtColor(on_white, rgba, cv::COLOR_BGR2RGBA);
-  PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors - 1, 2, 255));
+  PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors - 1, 2, 255), STANDALONE_FRAME_STYLE);
   frame.palette.resize(256, Rgb{0, 0, 0});
   frame.palette[GIF_TRANSPARENT_INDEX] = Rgb{0, 0, 0};
   std::uint8_t* index = frame.indices.data();
@@ -235,7 +249,7 @@ PaletteFrame quantize_gif_changes(const cv::Mat& bgr, const cv::Mat& holes, int 
   cv::Mat rgba;
   cv::cvtColor(bgr, rgba, cv::COLOR_BGR2RGBA);
   if (!holes.empty()) rgba.setTo(cv::Scalar::all(0), holes);
-  PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors, 2, 256), holes);
+  PaletteFrame frame = quantize_rgba(rgba, std::clamp(colors, 2, 256), CHANGES_STYLE, holes);
   compact_gif_palette(frame);
   return frame;
 }

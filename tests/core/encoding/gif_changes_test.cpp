@@ -109,7 +109,51 @@ TEST_F(GifChanges, AStillBackgroundCostsNothingAfterTheFirstFrame) {
     cv::cvtColor(frames[i], expected, cv::COLOR_BGR2BGRA);
     EXPECT_GT(cv::PSNR(shown[i], expected), 24.0) << i;
     // Drawn alone, the changing pixel keeps its exact colour.
-    if (i > 0) EXPECT_EQ(shown[i].at<cv::Vec4b>(30, 40), expected.at<cv::Vec4b>(30, 40)) << i;
+    if (i > 0) {
+      EXPECT_EQ(shown[i].at<cv::Vec4b>(30, 40), expected.at<cv::Vec4b>(30, 40)) << i;
+    }
+  }
+}
+
+// A still picture of more colours than a palette holds is drawn again by
+// the frames after the first, one band each, with a palette per band: it
+// ends up closer to the source for a bounded cost paid once, and
+// the frames after the refresh draw nothing. A picture too small for bands
+// worth their palette is drawn once.
+TEST_F(GifChanges, AStillPictureOfManyColoursIsRefinedBandByBandOnce) {
+  const int count = GIF_REFRESH_BANDS + 4;
+  for (const cv::Size size : {cv::Size(256, 256), cv::Size(96, 64)}) {
+    SCOPED_TRACE(size.width);
+    const bool refreshed = size.area() / GIF_REFRESH_BANDS >= GIF_REFRESH_MIN_BAND_PIXELS;
+    cv::Mat picture = testing::colour_frame(0, size);
+    cv::cvtColor(picture, picture, cv::COLOR_BGRA2BGR);
+    write({picture});
+    encode(true);
+    const auto one_picture = fs::file_size(out);
+    write(std::vector<cv::Mat>(count, picture));
+    encode(true);
+    // The refresh costs at most a byte per pixel and a palette per band, once.
+    const std::size_t refresh = refreshed ? size.area() + GIF_REFRESH_BANDS * 800 : 0;
+    EXPECT_LT(fs::file_size(out), one_picture + refresh + count * 40);
+    const auto structure = testing::read_gif_structure(out);
+    ASSERT_EQ(structure.frames.size(), static_cast<std::size_t>(count));
+    for (int i = 1; i < count; ++i) {
+      const int band = i - 1;
+      const int top = size.height * band / GIF_REFRESH_BANDS;
+      const cv::Rect expected = refreshed && band < GIF_REFRESH_BANDS
+                                    ? cv::Rect(0, top, size.width, size.height * (band + 1) / GIF_REFRESH_BANDS - top)
+                                    : cv::Rect(0, 0, 1, 1);
+      EXPECT_EQ(structure.frames[i].rect, expected) << i;
+    }
+    const std::vector<cv::Mat> shown = decoded();
+    cv::Mat expected;
+    cv::cvtColor(picture, expected, cv::COLOR_BGR2BGRA);
+    const double before = cv::PSNR(shown.front(), expected), after = cv::PSNR(shown.back(), expected);
+    if (refreshed) {
+      EXPECT_GT(after, before + 3.0);
+    } else {
+      EXPECT_EQ(after, before);
+    }
   }
 }
 
