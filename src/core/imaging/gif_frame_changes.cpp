@@ -62,7 +62,8 @@ GifLayoutBuilder::GifLayoutBuilder(cv::Size canvas, int alpha_threshold, int tol
       alpha_threshold_(alpha_threshold),
       tolerance_(tolerance),
       shown_(canvas, CV_8UC3, cv::Scalar::all(0)),
-      opaque_(canvas, CV_8U, cv::Scalar::all(0)) {}
+      opaque_(canvas, CV_8U, cv::Scalar::all(0)),
+      settling_(canvas, CV_8U, cv::Scalar::all(0)) {}
 
 GifLayoutBuilder::Target GifLayoutBuilder::target_of(const cv::Mat& bgra) const {
   if (bgra.type() != CV_8UC4 || bgra.size() != canvas_) throw std::invalid_argument("frame is not BGRA of the canvas");
@@ -94,6 +95,7 @@ void GifLayoutBuilder::add(const cv::Mat& bgra) {
 
   cv::Mat drawn(canvas_, CV_8U);
   for (int y = 0; y < canvas_.height; ++y) {
+    std::uint8_t* settling = settling_.ptr<std::uint8_t>(y);
     const cv::Vec3b* colour = target.colours.ptr<cv::Vec3b>(y);
     const cv::Vec3b* shown = shown_.ptr<cv::Vec3b>(y);
     const std::uint8_t* on_screen = opaque_.ptr<std::uint8_t>(y);
@@ -103,7 +105,11 @@ void GifLayoutBuilder::add(const cv::Mat& bgra) {
       const int moved = std::max({std::abs(colour[x][0] - shown[x][0]), std::abs(colour[x][1] - shown[x][1]),
                                   std::abs(colour[x][2] - shown[x][2])});
       const bool visible = !transparent || !transparent[x];
-      out[x] = visible && (!on_screen[x] || moved > tolerance_) ? 255 : 0;
+      const bool changed = on_screen[x] && moved > tolerance_;
+      const bool settle = settling[x] > 0 && moved > 0;
+      out[x] = visible && (!on_screen[x] || changed || settle) ? 255 : 0;
+      if (changed) settling[x] = GIF_SETTLE_FRAMES;
+      else if (settling[x]) --settling[x];
     }
   }
   if (first)

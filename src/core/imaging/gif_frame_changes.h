@@ -27,6 +27,13 @@ namespace vistrel {
 // from the colour last drawn there before it is drawn again.
 inline constexpr int GIF_CHANGE_TOLERANCE = 4;
 
+// A pixel drawn because it changed is drawn again on any change in the next
+// two frames. Where an edge moves across a flat area, the video's coding
+// leaves the pixels it has just left a few levels off for a frame or two;
+// without settling they were frozen at those values (within the tolerance
+// of the clean colour) and the edge's path stayed visible as faint stripes.
+inline constexpr std::uint8_t GIF_SETTLE_FRAMES = 2;
+
 // A picture of more colours than one palette holds is drawn again by the
 // frames after the first, one horizontal band each, so that its still areas
 // end up drawn with a palette per band rather than one for the whole
@@ -99,8 +106,9 @@ class GifLayoutBuilder {
   int alpha_threshold_;
   int tolerance_;
   int refresh_bands_ = 0;  // decided by the first frame
-  cv::Mat shown_;   // BGR: the colour last drawn at each pixel
-  cv::Mat opaque_;  // CV_8U, 255 where the screen shows a drawn pixel
+  cv::Mat shown_;     // BGR: the colour last drawn at each pixel
+  cv::Mat opaque_;    // CV_8U, 255 where the screen shows a drawn pixel
+  cv::Mat settling_;  // CV_8U: frames left in which any change is drawn
   cv::Mat first_transparent_;     // of the first frame, which follows the last
   cv::Mat previous_transparent_;  // of the frame added last
   std::vector<GifFrameLayout> layouts_;

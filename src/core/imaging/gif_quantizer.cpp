@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include <opencv2/imgproc.hpp>
 
@@ -44,6 +46,7 @@ struct SampledStyle {
   int speed;                   // the quantiser's on frames of many colours (its default is 4)
   float dithering;             // our error diffusion's strength on those frames
   float few_colour_dithering;  // the quantiser's, on frames of fewer colours
+  int fixed_colour_share;      // on those frames, colours of 1 / this of the pixels are kept exact (0: none)
 };
 // Frames that are pictures of their own: at speed 7 the slower settings buy
 // no likeness worth their time (at 1152 x 648 a palette at 4 takes about
@@ -52,7 +55,7 @@ struct SampledStyle {
 // Frames of fewer colours keep the quantiser's full strength, which their
 // gradients need: at half strength they come out smaller, the fitting then
 // keeps a larger scale at fewer colours, and the kept file looks worse.
-constexpr SampledStyle STANDALONE_FRAME_STYLE{7, 0.5f, 1.0f};
+constexpr SampledStyle STANDALONE_FRAME_STYLE{7, 0.5f, 1.0f, 0};
 // Frames drawn over the ones before them: no error diffusion, on frames of
 // any number of colours. What they draw stays on screen beside pixels drawn
 // by other frames with other palettes, where diffused error shows as grain
@@ -62,8 +65,13 @@ constexpr SampledStyle STANDALONE_FRAME_STYLE{7, 0.5f, 1.0f};
 // file 1 % smaller; on a test pattern (480 x 270, 300 frames) none gave
 // 0.837 against 0.824 at full strength. Speed 5 for a slightly better
 // palette (0.843 against 0.842 at 7, for little time: these frames are
-// mostly small).
-constexpr SampledStyle CHANGES_STYLE{5, 0.0f, 0.0f};
+// mostly small). On frames of fewer colours, every colour that covers at
+// least 1/200 of the drawn pixels goes into the palette exactly (up to a
+// quarter of it): a flat area uncovered by something moving is then drawn
+// in its own colour, not in whatever each frame's palette comes closest
+// with, which left the mover's path visible (test pattern: SSIM 0.863
+// against 0.837; the screen recording unchanged).
+constexpr SampledStyle CHANGES_STYLE{5, 0.0f, 0.0f, 200};
 
 bool has_many_colours(const cv::Mat& rgba) {
   thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
@@ -141,6 +149,36 @@ int nearest_other(const std::vector<Rgb>& palette, int excluded, const std::uint
   return best;
 }
 
+// Puts the colours of at least 1 / `share` of `rgba`'s visible pixels into
+// the palette the quantiser will make, the most common first, at most
+// `limit` of them.
+void fix_common_colours(liq_image* image, const cv::Mat& rgba, int share, int limit) {
+  std::unordered_map<std::uint32_t, int> counts;
+  int visible = 0;
+  for (int y = 0; y < rgba.rows; ++y) {
+    const auto* row = rgba.ptr<std::uint32_t>(y);
+    for (int x = 0; x < rgba.cols; ++x) {
+      std::uint8_t alpha;
+      std::memcpy(&alpha, reinterpret_cast<const std::uint8_t*>(row + x) + 3, 1);
+      if (alpha == 0) continue;
+      ++counts[row[x]];
+      ++visible;
+    }
+  }
+  const int least = std::max(16, visible / share);
+  std::vector<std::pair<int, std::uint32_t>> common;
+  for (const auto& [colour, count] : counts)
+    if (count >= least) common.emplace_back(count, colour);
+  std::sort(common.begin(), common.end(), std::greater<>());
+  if (common.size() > static_cast<std::size_t>(limit)) common.resize(static_cast<std::size_t>(limit));
+  for (const auto& entry : common) {
+    std::uint8_t c[4];
+    std::memcpy(c, &entry.second, 4);
+    if (liq_image_add_fixed_color(image, liq_color{c[0], c[1], c[2], c[3]}) != LIQ_OK)
+      throw QuantizeError("fixed colour refused");
+  }
+}
+
 // Quantises `rgba`. With `holes` (CV_8U, 255 where the frame leaves the
 // pixel transparent, those pixels given alpha 0), the palette holds one
 // transparent entry among `max_colors`, every hole takes it, and no drawn
@@ -187,6 +225,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const SampledSty
   }
   if (liq_set_speed(attr.get(), WHOLE_FRAME_PALETTE_SPEED) != LIQ_OK) throw QuantizeError("speed refused");
   const LiqImage image = liq_image_of(attr.get(), rgba);
+  if (style.fixed_colour_share > 0) fix_common_colours(image.get(), rgba, style.fixed_colour_share, max_colors / 4);
   const LiqResult result = palette_for(attr.get(), image.get());
   liq_set_dithering_level(result.get(), style.few_colour_dithering);
   frame.indices.resize(rgba.total());

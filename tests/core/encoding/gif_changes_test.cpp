@@ -54,6 +54,29 @@ TEST(GifFrameChanges, AFrameDrawsWhatMovedPastTheToleranceSinceItWasLastDrawn) {
   for (const GifFrameLayout& layout : layouts) EXPECT_EQ(layout.disposal, GifDisposal::keep);
 }
 
+// A pixel drawn because it changed settles: any change of it in the next
+// frames is drawn, until it has stood still for the settling frames; after
+// that only changes past the tolerance are.
+TEST(GifFrameChanges, APixelThatChangedIsDrawnOnAnyChangeWhileItSettles) {
+  const cv::Size canvas(8, 8);
+  const cv::Scalar grey(100, 100, 100, 255);
+  GifLayoutBuilder builder(canvas, 0);
+  builder.add(solid(canvas, grey));
+  const auto with_pixel = [&](int value) {
+    cv::Mat frame = solid(canvas, grey);
+    frame.at<cv::Vec4b>(2, 3) = cv::Vec4b(static_cast<uchar>(value), 100, 100, 255);
+    return frame;
+  };
+  builder.add(with_pixel(200));  // an edge passes
+  int value = 200;
+  for (int i = 0; i < GIF_SETTLE_FRAMES + 2; ++i) builder.add(with_pixel(value += 1));
+  const std::vector<GifFrameLayout> layouts = builder.finish();
+  ASSERT_EQ(layouts.size(), 4u + GIF_SETTLE_FRAMES);
+  EXPECT_EQ(layouts[1].rect, cv::Rect(3, 2, 1, 1));
+  for (int i = 0; i < GIF_SETTLE_FRAMES; ++i) EXPECT_EQ(drawn_pixels(layouts[2 + i]), 1) << i;
+  for (std::size_t i = 2 + GIF_SETTLE_FRAMES; i < layouts.size(); ++i) EXPECT_EQ(drawn_pixels(layouts[i]), 0) << i;
+}
+
 struct GifChanges : testing::AnimationFixture {
   fs::path out = folder / "animation.gif";
 
