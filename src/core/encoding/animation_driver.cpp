@@ -179,6 +179,10 @@ AnimationResult generate_animation(const AnimationJob& job) {
     reporter.log_message("log.keep_length_unknown", "情報: この入力には再生時間がないため、フレームレートで再生します。");
 
   reporter._set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, true);
+  // Until the first attempt names itself, the status line says what the
+  // wait is for: every frame file is read once here.
+  reporter.set_status_message("status.measuring_frames", "{name} 用のフレーム {count}枚を計測中...",
+                              {{"name", path_text(job.output_path.filename())}, {"count", frame_count}});
   bool completed = false;
   // Whatever way the generation ends, the bar is determinate again.
   struct ProgressRestore {

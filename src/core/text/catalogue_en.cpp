@@ -131,6 +131,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"status.extracting_frames", "Preparing frames from {name}..."},
     {"status.waiting_edit", "Waiting for intermediate frame edits..."},
     {"status.generating_animation", "Generating animation from {name}..."},
+    {"status.measuring_frames", "Measuring {count} frame(s) for {name}..."},
     {"status.site_optimizing", "Optimizing {name} for site constraints..."},
     // log.
     {"log.processing_input_locked", "Inputs cannot be changed while processing."},

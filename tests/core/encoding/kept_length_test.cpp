@@ -133,5 +133,16 @@ TEST_F(KeptLength, AFitThatDropsMostFramesSaysHowMuchFasterItPlays) {
   EXPECT_FALSE(reporter.logged("log.fit_plays_faster"));
 }
 
+// The wait before the first attempt is named in the status line.
+TEST_F(KeptLength, TheStatusLineSaysTheFramesAreMeasuredBeforeTheFirstAttempt) {
+  generate("webp", false, "status");
+  std::vector<std::string> statuses;
+  for (const auto& e : reporter.of_kind(testing::ReportEvent::Kind::status)) statuses.push_back(e.key);
+  ASSERT_GE(statuses.size(), 2u);
+  EXPECT_EQ(statuses[0], "status.measuring_frames");
+  EXPECT_EQ(statuses[1], "log.webp_compression_quality");
+  EXPECT_EQ(reporter.of_kind(testing::ReportEvent::Kind::status)[0].text, "Measuring 30 frame(s) for status.webp...");
+}
+
 }  // namespace
 }  // namespace vistrel
