@@ -93,9 +93,14 @@ QStringList identify_sizes(const std::filesystem::path& file) {
     int error = 0;
     GifFileType* gif = DGifOpenFileName(file.c_str(), &error);
     if (!gif) return sizes;
+    // Every frame shows the whole screen; a frame that draws only what
+    // changed covers part of it, and must lie within it.
     if (DGifSlurp(gif) == GIF_OK)
-      for (int i = 0; i < gif->ImageCount; ++i)
-        sizes << QString("%1x%2").arg(gif->SavedImages[i].ImageDesc.Width).arg(gif->SavedImages[i].ImageDesc.Height);
+      for (int i = 0; i < gif->ImageCount; ++i) {
+        const GifImageDesc& d = gif->SavedImages[i].ImageDesc;
+        const bool inside = d.Left + d.Width <= gif->SWidth && d.Top + d.Height <= gif->SHeight;
+        sizes << (inside ? QString("%1x%2").arg(gif->SWidth).arg(gif->SHeight) : QString("frame outside the screen"));
+      }
     DGifCloseFile(gif, &error);
     return sizes;
   }
