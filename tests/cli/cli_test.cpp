@@ -154,9 +154,9 @@ TEST_F(Cli, KeepLengthMakesAFittedAnimationLastAsLongAsTheClip) {
     const std::vector<std::string> common{"--lang", "en", "--json", "-f", format, "-m", "site", "--site", "manual",
                                           "--max-size", "0.05", "ten.avi"};
     std::vector<std::string> kept_args = common;
-    kept_args.insert(kept_args.begin(), {"--keep-length", "-o", "kept"});
+    kept_args.insert(kept_args.begin(), {"--keep-length", "-o", "kept_" + format});
     std::vector<std::string> rate_args = common;
-    rate_args.insert(rate_args.begin(), {"-o", "rate"});
+    rate_args.insert(rate_args.begin(), {"-o", "rate_" + format});
 
     const auto kept = run_cli(dir.path(), kept_args);
     ASSERT_EQ(kept.status, 0) << kept.err;
@@ -166,7 +166,7 @@ TEST_F(Cli, KeepLengthMakesAFittedAnimationLastAsLongAsTheClip) {
     EXPECT_DOUBLE_EQ(metadata["kept_clip_seconds"].get<double>(), 10.0);
     EXPECT_NEAR(metadata["animation_duration_seconds"].get<double>(), 10.0, 0.01);
     EXPECT_NEAR(metadata["animation_fps"].get<double>(), frames / 10.0, 0.01);
-    const auto file = open_animated_image(dir / "kept" / "ten" / ("animation." + format));
+    const auto file = open_animated_image(dir / ("kept_" + format) / "ten" / ("animation." + format));
     ASSERT_EQ(file->frame_count(), frames);
     int total_ms = 0;
     for (int i = 0; i < frames; ++i) total_ms += file->frame_duration_ms(i).value_or(0);

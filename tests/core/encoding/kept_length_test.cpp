@@ -4,6 +4,8 @@
 // that drops most frames says how much faster the animation plays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <numeric>
 
 #include "animation_fixture.h"
@@ -15,16 +17,26 @@ namespace {
 namespace fs = std::filesystem;
 
 // 30 frames taken every third of a second from a 10 s clip, fitted to a
-// limit that keeps fewer than half of them.
+// limit that keeps fewer than half of them. Noise does not compress, so
+// the limit decides how many frames stay.
 struct KeptLength : testing::AnimationFixture {
   static constexpr double CLIP_SECONDS = 10.0;
 
   KeptLength() {
-    write_frames(30, {96, 72});
+    paths.clear();
+    for (int i = 0; i < 30; ++i) {
+      cv::Mat noise(72, 96, CV_8UC3);
+      cv::theRNG().state = static_cast<std::uint64_t>(i + 1);
+      cv::randu(noise, 0, 256);
+      const fs::path path = folder / ("frame_" + std::to_string(100 + i) + ".png");
+      cv::imwrite(path.string(), noise);
+      paths.push_back(path.string());
+    }
+    settings.frame_rate.extracted = 30;
     settings.frame_rate.source_fps = 30.0;
     settings.frame_rate.frame_interval = 10;
     settings.frame_rate.clip_seconds = CLIP_SECONDS;
-    site_mode(0.02);
+    site_mode(0.04, std::nullopt);  // no frame limit: the fitting may drop frames
   }
 
   AnimationResult generate(const std::string& format, bool keep, const std::string& name) {
@@ -65,9 +77,10 @@ TEST_F(KeptLength, TheFramesKeptShareTheClipsLengthAndTheSearchIsUnchanged) {
     EXPECT_EQ(kept.fitted->scale, at_rate.fitted->scale);
     EXPECT_EQ(kept.size_bytes, at_rate.size_bytes);
 
-    // At the rate the kept frames play 10 fps: the clip is over in a blink.
-    EXPECT_EQ(file_duration_ms(folder / ("at_rate." + format)), frames * 100);
-    EXPECT_DOUBLE_EQ(at_rate.fitted->duration_seconds, frames * 0.1);
+    // At the rate (8 fps at least) the clip is over in a blink.
+    const long long at_rate_ms = file_duration_ms(folder / ("at_rate." + format));
+    EXPECT_LT(at_rate_ms, CLIP_SECONDS * 1000.0 / 2);
+    EXPECT_DOUBLE_EQ(at_rate.fitted->duration_seconds, static_cast<double>(at_rate_ms) / 1000.0);
 
     // Kept: within a centisecond of the clip, in the file and in the result.
     const long long kept_ms = file_duration_ms(folder / ("kept." + format));
@@ -105,10 +118,11 @@ TEST_F(KeptLength, AFitThatDropsMostFramesSaysHowMuchFasterItPlays) {
   const AnimationResult at_rate = generate("gif", false, "at_rate");
   ASSERT_TRUE(at_rate.fitted);
   const int frames = at_rate.fitted->frame_count;
+  const double played = at_rate.fitted->duration_seconds;
   char factor[16];
-  std::snprintf(factor, sizeof factor, "%.1f", CLIP_SECONDS / (frames * 0.1));
+  std::snprintf(factor, sizeof factor, "%.1f", CLIP_SECONDS / played);
   char seconds[16];
-  std::snprintf(seconds, sizeof seconds, "%.1f", frames * 0.1);
+  std::snprintf(seconds, sizeof seconds, "%.1f", played);
   const std::vector<std::string> lines = reporter.log_lines();
   EXPECT_NE(std::find(lines.begin(), lines.end(),
                       "Warning: Fitting kept " + std::to_string(frames) + " of 30 frames, so the animation plays " +
