@@ -297,6 +297,8 @@ ParseOutcome parse_command_line(const std::vector<std::string>& arguments) {
   std::string range_error;
   options.range = resolve_range(options.range_texts, options.settings.input_mode == InputMode::images, range_error);
   if (!range_error.empty()) return {std::nullopt, range_error};
+  if (values.keep_clip_length && (values.gif_fps_mode == "custom" || values.webp_fps_mode == "custom"))
+    return {std::nullopt, "--keep-length and --fps N cannot be used together: the clip's length sets the rate"};
 
   ProcessingSettings resolved = resolve_processing_settings(values, DEFAULT_LANGUAGE);
   resolved.output_folder = std::move(options.settings.output_folder);

@@ -56,7 +56,7 @@ nlohmann::json metadata_json(const InputMetadata& r) {
                      {"evidence", EVIDENCE[static_cast<int>(step.evidence)]},
                      {"size_bytes", optional_json(step.size_bytes)},
                      {"size_exact", step.size_exact}});
-  return {
+  nlohmann::json metadata = {
       {"paths", r.paths},
       {"source_fps", optional_json(r.source_fps)},
       {"total_frames", optional_json(r.total_frames)},
@@ -96,6 +96,13 @@ nlohmann::json metadata_json(const InputMetadata& r) {
       {"animation_size_bytes", optional_json(r.animation_size_bytes)},
       {"animation_size_mb", optional_json(r.animation_size_mb)},
   };
+  // Only an animation that kept its clip's length says so, and how long it
+  // plays; without the setting the summary is what it always was.
+  if (r.kept_clip_seconds) {
+    metadata["kept_clip_seconds"] = *r.kept_clip_seconds;
+    metadata["animation_duration_seconds"] = optional_json(r.animation_duration_seconds);
+  }
+  return metadata;
 }
 
 nlohmann::json run_summary_json(const RunSummary& summary) {

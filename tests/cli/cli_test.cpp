@@ -17,6 +17,7 @@
 #include "cli/cli_docs.h"
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
+#include "core/imaging/animated_image_reader.h"
 #include "support/env_guard.h"
 #include "support/png_chunks.h"
 #include "support/recording_reporter.h"
@@ -135,6 +136,55 @@ TEST_F(Cli, AnimationFormatsWriteOneFileAndRemoveTheIntermediateFrames) {
     EXPECT_EQ(names, std::vector<std::string>{"animation." + format});
     EXPECT_NE(r.out.find("frame rate 5.00 fps (override)"), std::string::npos) << r.out;
   }
+}
+
+// A 10 s clip fitted to a limit that keeps few of its frames: with
+// --keep-length the file lasts the clip's 10 s and the summary says so;
+// without it the summary has what it always had and the log says how much
+// faster the animation plays. The custom rate cannot be asked for with it.
+TEST_F(Cli, KeepLengthMakesAFittedAnimationLastAsLongAsTheClip) {
+  testing::write_video(dir / "ten.avi", {.frames = 100, .fps = 10.0, .frame = [](int i) {
+                                           cv::Mat noise(64, 96, CV_8UC3);
+                                           cv::theRNG().state = static_cast<std::uint64_t>(i + 1);
+                                           cv::randu(noise, 0, 256);
+                                           return noise;
+                                         }});
+  for (const std::string format : {"gif", "webp"}) {
+    SCOPED_TRACE(format);
+    const std::vector<std::string> common{"--lang", "en", "--json", "-f", format, "-m", "site", "--site", "manual",
+                                          "--max-size", "0.05", "ten.avi"};
+    std::vector<std::string> kept_args = common;
+    kept_args.insert(kept_args.begin(), {"--keep-length", "-o", "kept_" + format});
+    std::vector<std::string> rate_args = common;
+    rate_args.insert(rate_args.begin(), {"-o", "rate_" + format});
+
+    const auto kept = run_cli(dir.path(), kept_args);
+    ASSERT_EQ(kept.status, 0) << kept.err;
+    const auto metadata = nlohmann::json::parse(kept.out)["inputs"][0]["metadata"];
+    const int frames = metadata["animation_frame_count"];
+    EXPECT_LT(frames * 2, 100);
+    EXPECT_DOUBLE_EQ(metadata["kept_clip_seconds"].get<double>(), 10.0);
+    EXPECT_NEAR(metadata["animation_duration_seconds"].get<double>(), 10.0, 0.01);
+    EXPECT_NEAR(metadata["animation_fps"].get<double>(), frames / 10.0, 0.01);
+    const auto file = open_animated_image(dir / ("kept_" + format) / "ten" / ("animation." + format));
+    ASSERT_EQ(file->frame_count(), frames);
+    int total_ms = 0;
+    for (int i = 0; i < frames; ++i) total_ms += file->frame_duration_ms(i).value_or(0);
+    EXPECT_NEAR(total_ms, 10000, 10);
+    EXPECT_NE(kept.err.find("keeping the clip's length of 10.00 s."), std::string::npos) << kept.err;
+
+    const auto rate = run_cli(dir.path(), rate_args);
+    ASSERT_EQ(rate.status, 0) << rate.err;
+    const auto plain = nlohmann::json::parse(rate.out)["inputs"][0]["metadata"];
+    EXPECT_FALSE(plain.contains("kept_clip_seconds"));
+    EXPECT_FALSE(plain.contains("animation_duration_seconds"));
+    EXPECT_EQ(plain["animation_frame_count"], frames);  // the search kept the same frames
+    EXPECT_NE(rate.err.find("Warning: Fitting kept " + std::to_string(frames) + " of 100 frames"), std::string::npos)
+        << rate.err;
+  }
+  const auto both = run_cli(dir.path(), {"--keep-length", "--fps", "12", "-f", "gif", "ten.avi"});
+  EXPECT_EQ(both.status, 2);
+  EXPECT_NE(both.err.find("--keep-length and --fps N cannot be used together"), std::string::npos) << both.err;
 }
 
 TEST_F(Cli, CtrlCStopsTheRunAndKeepsTheFrames) {

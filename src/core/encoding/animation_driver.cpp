@@ -118,6 +118,36 @@ LoadedFrames load_frames(const AnimationJob& job) {
   return loaded;
 }
 
+// What the user may not expect of the kept file's timing: a length kept
+// only at 20 ms a frame, or, with the length not kept, a clip that the
+// fitting cut to fewer than half its frames and so plays much faster.
+void report_timing(Reporter& reporter, const FrameRateBasis& frame_rate, const FittedAttempt& fitted,
+                   std::size_t frames_given) {
+  const std::optional<double> clip = frame_rate.clip_seconds;
+  if (!clip || *clip <= 0 || fitted.duration_seconds <= 0) return;
+  if (frame_rate.kept_length_seconds()) {
+    // The delays add up to the length within half a unit, unless each frame needed its 20 ms.
+    if (fitted.duration_seconds > *clip + 0.01)
+      reporter.log_message(
+          "log.keep_length_too_short",
+          "情報: {clip_seconds:.2f}秒に{count}フレームでは1フレームが20ミリ秒未満になり、正しく再生されないため、各フレームを20ミリ秒とします（再生時間 {animation_seconds:.2f}秒）。",
+          {{"count", fitted.frame_count}, {"clip_seconds", *clip}, {"animation_seconds", fitted.duration_seconds}});
+    return;
+  }
+  const double factor = *clip / fitted.duration_seconds;
+  // Said only where it plays faster: a low custom rate may play it slower still.
+  if (static_cast<std::size_t>(fitted.frame_count) * 2 >= frames_given || factor < 1.05) return;
+  reporter.log_message(
+      "log.fit_plays_faster",
+      "警告: サイズに合わせて {total}枚中 {kept}枚に減らしたため、アニメーションは元の{factor:.1f}倍の速さで再生されます（{clip_seconds:.1f}秒 → {animation_seconds:.1f}秒）。「{setting}」（--keep-length）をオンにすると元の長さを保ちます。",
+      {{"kept", fitted.frame_count},
+       {"total", static_cast<long long>(frames_given)},
+       {"factor", factor},
+       {"clip_seconds", *clip},
+       {"animation_seconds", fitted.duration_seconds},
+       {"setting", reporter.tr("checkbox.keep_clip_length", "元の長さを保つ")}});
+}
+
 }  // namespace
 
 AnimationResult generate_animation(const AnimationJob& job) {
@@ -130,8 +160,13 @@ AnimationResult generate_animation(const AnimationJob& job) {
   result.path = job.output_path;
 
   const auto frame_count = static_cast<long long>(job.frame_paths.size());
-  result.fps = _compute_animation_fps(job.settings.frame_rate, frame_count);
-  if (job.settings.frame_rate.fps_override) {
+  const FrameRateBasis& frame_rate = job.settings.frame_rate;
+  result.fps = _compute_animation_fps(frame_rate, frame_count);
+  if (const auto length = frame_rate.kept_length_seconds()) {
+    reporter.log_message("log.animation_start_keep_length",
+                         "アニメーション生成開始: {format} / フレーム {count}枚 / 元の長さ {seconds:.2f}秒を保持",
+                         {{"format", upper_case(job.format)}, {"count", frame_count}, {"seconds", *length}});
+  } else if (frame_rate.fps_override) {
     reporter.log_message("log.animation_start_with_override",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート {fps:.2f}fps（手動指定）",
                          {{"format", upper_case(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
@@ -140,8 +175,14 @@ AnimationResult generate_animation(const AnimationJob& job) {
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート 自動",
                          {{"format", upper_case(job.format)}, {"count", frame_count}});
   }
+  if (frame_rate.keep_clip_length && !frame_rate.kept_length_seconds())
+    reporter.log_message("log.keep_length_unknown", "情報: この入力には再生時間がないため、フレームレートで再生します。");
 
   reporter._set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, true);
+  // Until the first attempt names itself, the status line says what the
+  // wait is for: every frame file is read once here.
+  reporter.set_status_message("status.measuring_frames", "{name} 用のフレーム {count}枚を計測中...",
+                              {{"name", path_text(job.output_path.filename())}, {"count", frame_count}});
   bool completed = false;
   // Whatever way the generation ends, the bar is determinate again.
   struct ProgressRestore {
@@ -201,6 +242,7 @@ AnimationResult generate_animation(const AnimationJob& job) {
       result.size_mb = static_cast<double>(*fit.size_bytes) / BYTES_PER_MB;
     }
     completed = !result.aborted && !fit.save_error;
+    if (fit.fitted) report_timing(reporter, frame_rate, *fit.fitted, loaded.files.size());
   } catch (const std::exception& e) {
     result.error = e.what();
     reporter.log_message("log.animation_generation_failed", "エラー: アニメーション生成に失敗しました - {error}",

@@ -1,5 +1,6 @@
 #include "core/encoding/animation_fitting.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <system_error>
 
@@ -115,9 +116,8 @@ struct Search {
     const Dropped save = *dropped;
     const Attempt& attempt = plan.attempts[save.attempt];
     const AttemptFrames attempt_frames = this->attempt_frames(attempt);
-    const int duration =
-        _compute_frame_duration_ms(job.settings.frame_rate, static_cast<long long>(attempt_frames.count()));
-    const EncodeOutcome outcome = encoder.encode(attempt_frames, save.step, duration, part.path, std::nullopt);
+    const EncodeOutcome outcome =
+        encoder.encode(attempt_frames, save.step, delays_for(attempt_frames.count()), part.path, std::nullopt);
     dropped.reset();
     if (outcome.status == EncodeStatus::stopped) {
       log(job.reporter, format.compression_stopped);
@@ -128,14 +128,23 @@ struct Search {
     return true;
   }
 
-  void store_success(std::size_t count, double scale, int step, int duration) {
+  // Each frame's display time for an attempt of `count` frames: the
+  // search tries the same frames whatever their timing.
+  std::vector<int> delays_for(std::size_t count) const {
+    return _compute_frame_delays(job.settings.frame_rate, static_cast<long long>(count), encoder.delay_unit());
+  }
+
+  void store_success(std::size_t count, double scale, int step, const std::vector<int>& delays) {
     FittedAttempt fitted;
     if (format.step_name == "colors") fitted.colors = step;
     else fitted.quality = step;
     fitted.scale = scale;
     fitted.frame_count = static_cast<int>(count);
     fitted.fps = _compute_animation_fps(job.settings.frame_rate, static_cast<long long>(count));
-    fitted.frame_duration_ms = duration;
+    fitted.duration_seconds = animation_seconds(delays, encoder.delay_unit());
+    fitted.frame_duration_ms = job.settings.frame_rate.kept_length_seconds()
+                                   ? fitted.duration_seconds * 1000.0 / static_cast<double>(std::max<std::size_t>(1, count))
+                                   : _compute_frame_duration_ms(job.settings.frame_rate, static_cast<long long>(count));
     result.fitted = fitted;
   }
 
@@ -167,7 +176,7 @@ struct Search {
       const Attempt& attempt = plan.attempts[a];
       const AttemptFrames attempt_frames = this->attempt_frames(attempt);
       const std::size_t count = attempt_frames.count();
-      const int duration = _compute_frame_duration_ms(settings.frame_rate, static_cast<long long>(count));
+      const std::vector<int> delays = delays_for(count);
       const double scale = _get_effective_animation_scale(first_frame, attempt.scale, plan.max_width, plan.max_height);
       for (std::size_t s = 0; s < steps.size() && !result.save_error; ++s) {
         const int step = steps[s];
@@ -215,7 +224,7 @@ struct Search {
             continue;
           }
         }
-        const EncodeOutcome outcome = encoder.encode(attempt_frames, step, duration, part.path,
+        const EncodeOutcome outcome = encoder.encode(attempt_frames, step, delays, part.path,
                                                      last_save || measure ? std::nullopt : limit);
         if (outcome.status == EncodeStatus::stopped) {
           log(reporter, format.compression_stopped);
@@ -238,7 +247,7 @@ struct Search {
         }
         note(StepEvidence::saved, *verified_size, true);
         if (!limit || *verified_size <= *limit) {
-          store_success(count, scale, step, duration);
+          store_success(count, scale, step, delays);
           log(reporter, format.success,
               step_args(step, {{"size", *verified_size / BYTES_PER_MB}, {"scale", whole_percent(scale)}}));
           fitted = true;

@@ -58,7 +58,10 @@ struct FittedAttempt {
   double scale = 1.0;
   int frame_count = 0;
   double fps = 0.0;
-  int frame_duration_ms = 0;
+  // Each frame's display time; the mean of them where they differ (a kept
+  // clip length spread over the frames).
+  double frame_duration_ms = 0;
+  double duration_seconds = 0;  // what the frames' display times add up to
 };
 
 struct FitResult {
@@ -111,11 +114,14 @@ class AnimationEncoder {
   virtual const AnimationFormat& format() const = 0;
   // The steps every attempt tries, in order; announced in the log here.
   virtual std::vector<int> choose_steps(Reporter& reporter, const AnimationSettings& settings) = 0;
-  // Encodes the attempt's frames with one step into `path`. With
+  // The unit the format's display times are counted in.
+  virtual DelayUnit delay_unit() const { return DelayUnit::milliseconds; }
+  // Encodes the attempt's frames with one step into `path`, each frame
+  // shown for its delay (one per position, in `delay_unit`). With
   // `abandon_above_bytes` the encoder may stop as soon as its output is
   // larger, since such a file cannot fit. Exceptions other than the
   // outcomes above mean the frames themselves failed and end the search.
-  virtual EncodeOutcome encode(const AttemptFrames& frames, int step, int duration_ms,
+  virtual EncodeOutcome encode(const AttemptFrames& frames, int step, const std::vector<int>& delays,
                                const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) = 0;
 
   // An encoder whose frames are compressed independently of each other can

@@ -49,6 +49,8 @@ class GifEncoder final : public AnimationEncoder {
 
   const AnimationFormat& format() const override { return gif_format(); }
 
+  DelayUnit delay_unit() const override { return DelayUnit::centiseconds; }
+
   std::vector<int> choose_steps(Reporter& reporter, const AnimationSettings& settings) override {
     if (const auto colors = settings.step_override) {
       reporter.log_message("log.gif_colors_manual", "GIF色数指定: {colors}色で圧縮を試行します。",
@@ -64,13 +66,12 @@ class GifEncoder final : public AnimationEncoder {
 
   // Decoding, scaling and quantising run on the workers; the frames reach
   // the file in order on this thread.
-  EncodeOutcome encode(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
-                       std::optional<std::int64_t> abandon_above_bytes) override {
-    if (cache_ || changes_only_) return assemble(frames, colors, duration_ms, path, abandon_above_bytes);
+  EncodeOutcome encode(const AttemptFrames& frames, int colors, const std::vector<int>& delays,
+                       const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) override {
+    if (cache_ || changes_only_) return assemble(frames, colors, delays, path, abandon_above_bytes);
     EncodeOutcome outcome;
     try {
       GifAnimationWriter writer(path, frames.canvas_size());
-      const int delay = gif_delay_centiseconds(duration_ms);
       run_ordered(
           pool_, frames.count(), ordered_work_window(pool_),
           [&](std::size_t position) {
@@ -78,14 +79,14 @@ class GifEncoder final : public AnimationEncoder {
             optimize_gif_palette(frame);
             return frame;
           },
-          [&](std::size_t, PaletteFrame frame) {
+          [&](std::size_t position, PaletteFrame frame) {
             // A save of a long 1080p input takes many seconds; a stop ends it
             // at the next frame rather than after the whole file.
             if (stop_.load(std::memory_order_relaxed)) {
               outcome.status = EncodeStatus::stopped;
               return false;
             }
-            writer.add(frame, delay);
+            writer.add(frame, delays.at(position));
             if (abandon_above_bytes && writer.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
               outcome.status = EncodeStatus::abandoned_oversized;
               outcome.size_bytes = static_cast<std::int64_t>(writer.bytes_written());
@@ -257,14 +258,13 @@ class GifEncoder final : public AnimationEncoder {
   // Writes the file from the frames measured before, compressing again
   // only those whose bytes the cache no longer holds (all of them in a
   // plain search).
-  EncodeOutcome assemble(const AttemptFrames& frames, int colors, int duration_ms, const std::filesystem::path& path,
-                         std::optional<std::int64_t> abandon_above_bytes) {
+  EncodeOutcome assemble(const AttemptFrames& frames, int colors, const std::vector<int>& delays,
+                         const std::filesystem::path& path, std::optional<std::int64_t> abandon_above_bytes) {
     if (!find_layouts(frames)) return {EncodeStatus::stopped, {}};
     const GifFrameCache::Key key = key_for(frames, colors);
     EncodeOutcome outcome;
     try {
       GifFileAssembler file(path, frames.canvas_size());
-      const int delay = gif_delay_centiseconds(duration_ms);
       run_ordered(
           pool_, frames.count(), ordered_work_window(pool_),
           [&](std::size_t position) {
@@ -273,7 +273,7 @@ class GifEncoder final : public AnimationEncoder {
             }
             return compress(frames, position, colors);
           },
-          [&](std::size_t, Compressed compressed) {
+          [&](std::size_t position, Compressed compressed) {
             if (stop_.load(std::memory_order_relaxed)) {
               outcome.status = EncodeStatus::stopped;
               return false;
@@ -282,7 +282,7 @@ class GifEncoder final : public AnimationEncoder {
               outcome = *compressed.failure;
               return false;
             }
-            file.add(*compressed.frame, delay);
+            file.add(*compressed.frame, delays.at(position));
             if (abandon_above_bytes && file.bytes_written() > static_cast<std::uint64_t>(*abandon_above_bytes)) {
               outcome.status = EncodeStatus::abandoned_oversized;
               outcome.size_bytes = static_cast<std::int64_t>(file.bytes_written());

@@ -50,21 +50,21 @@ class WebPEncoder final : public AnimationEncoder {
   // takes frames one by one here; the workers decode and scale the next ones
   // meanwhile. Its running size is not visible before the file is
   // assembled, so a save is never abandoned early.
-  EncodeOutcome encode(const AttemptFrames& frames, int quality, int duration_ms, const std::filesystem::path& path,
-                       std::optional<std::int64_t>) override {
+  EncodeOutcome encode(const AttemptFrames& frames, int quality, const std::vector<int>& delays_ms,
+                       const std::filesystem::path& path, std::optional<std::int64_t>) override {
     EncodeOutcome outcome;
     try {
       WebPAnimationWriter writer(frames.canvas_size(), {quality, method_});
       run_ordered(
           pool_, frames.count(), ordered_work_window(pool_),
           [&](std::size_t position) { return frames.frame(position); },
-          [&](std::size_t, cv::Mat frame) {
+          [&](std::size_t position, cv::Mat frame) {
             // Stop at the next frame rather than after the whole file.
             if (stop_.load(std::memory_order_relaxed)) {
               outcome.status = EncodeStatus::stopped;
               return false;
             }
-            writer.add(frame, duration_ms);
+            writer.add(frame, delays_ms.at(position));
             return true;
           });
       if (outcome.status == EncodeStatus::written) writer.finish(path);

@@ -116,6 +116,8 @@ OutputDetails output_details(const OptionState& state, std::string_view auto_lab
   details.hint_small = row->hint_small;
   details.frame_rate_row = row->frame_rate_row;
   details.frame_rate_fixed_custom = row->frame_rate_row && state.input_mode == InputMode::images;
+  details.keep_length_enabled = row->frame_rate_row && state.input_mode != InputMode::images;
+  details.frame_rate_choice_enabled = !(details.keep_length_enabled && state.keep_clip_length);
   return details;
 }
 

@@ -32,6 +32,7 @@ struct OptionState {
   std::optional<SiteSettings> site_settings;
   std::string interval_unit = "frame";
   std::string frame_interval_value;
+  bool keep_clip_length = false;
 };
 
 // The per-format detail rows: a label and a read-only choice, an optional
@@ -45,6 +46,11 @@ struct OutputDetails {
   bool frame_rate_row = false;
   // An image sequence has no automatic frame rate: "Custom" is fixed.
   bool frame_rate_fixed_custom = false;
+  // The check box that keeps the clip's length, in the frame-rate row; an
+  // image sequence has no length to keep.
+  bool keep_length_enabled = false;
+  // A kept clip length sets the rate: the automatic and custom choices give way.
+  bool frame_rate_choice_enabled = true;
 };
 
 // The format that replaces one the current choices do not allow, and the log

@@ -5,6 +5,7 @@
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_driver.h"
 #include "core/encoding/still_encoding.h"
+#include "core/pipeline/clip_length.h"
 #include "core/pipeline/intermediate_edit.h"
 #include "core/pipeline/run_context.h"
 #include "core/platform/paths.h"
@@ -55,6 +56,7 @@ void merge_animation_result(InputMetadata& record, const AnimationResult& result
     record.animation_frame_count = fitted->frame_count;
     record.animation_fps = fitted->fps;
     record.animation_frame_duration_ms = fitted->frame_duration_ms;
+    record.animation_duration_seconds = fitted->duration_seconds;
   }
   record.animation_size_bytes = result.size_bytes;
   record.animation_size_mb = result.size_mb;
@@ -101,7 +103,10 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
   const OutputFormat output_format =
       output_format_from_name(record.output_format).value_or(settings.output_format);
   const std::string format(output_format_name(output_format));
-  record.animation_fps_override = settings.animation_fps_override(output_format);
+  const std::optional<double> clip_seconds = clip_length_seconds(record, settings.fps_mode);
+  // A kept length sets the rate: a custom one gives way.
+  const bool keeps_length = settings.keep_clip_length && clip_seconds;
+  record.animation_fps_override = keeps_length ? std::nullopt : settings.animation_fps_override(output_format);
   const AnimationJob job{
       .frame_paths = record.paths,
       .output_path = context.final_output_path / path_from_text(base_name + "." + format),
@@ -111,7 +116,9 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
                                   .frame_interval = record.frame_interval,
                                   .sampled_fps = record.sampled_fps,
                                   .extracted = record.extracted,
-                                  .fps_override = record.animation_fps_override},
+                                  .fps_override = record.animation_fps_override,
+                                  .clip_seconds = clip_seconds,
+                                  .keep_clip_length = settings.keep_clip_length},
                    .step_override =
                        output_format == OutputFormat::webp ? settings.webp_quality : settings.gif_colors,
                    .gif_alpha_threshold = settings.gif_alpha_threshold,
@@ -120,6 +127,7 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
       .pool = context.workers(),
       .stop = context.stop_requested,
       .written_frames = &record.written_frames};
+  record.kept_clip_seconds = keeps_length ? clip_seconds : std::nullopt;
   merge_animation_result(record, generate_animation(job));
 }
 

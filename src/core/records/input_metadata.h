@@ -91,7 +91,11 @@ struct InputMetadata : SiteLimits, ExtractionFacts {
   std::optional<int> animation_fps_override;
   std::optional<double> animation_fps;
   std::optional<int> animation_frame_count;
-  std::optional<double> animation_frame_duration_ms;
+  std::optional<double> animation_frame_duration_ms;  // the mean, where the frames' times differ
+  std::optional<double> animation_duration_seconds;   // what the frames' display times add up to
+  // The clip's length that the animation keeps, when the user asked for it
+  // and the input has one.
+  std::optional<double> kept_clip_seconds;
   std::optional<AnimationQuality> animation_quality;
   std::vector<AnimationStep> animation_steps;  // how the search judged each step it tried
   std::optional<std::int64_t> frames_total_size_bytes;

@@ -54,6 +54,8 @@ struct ProcessingSettings {
   std::optional<int> webp_fps;
   int gif_alpha_threshold = 0;
   bool gif_changes_only = true;
+  // A fitted animation keeps the clip's length: its frames share it.
+  bool keep_clip_length = false;
 
   SiteSelection site_selection() const {
     return {fps_mode, site_preset_key, manual_limits, std::string(output_format_name(output_format))};

@@ -146,7 +146,10 @@ std::vector<std::string_view> site_preset_keys();
     (CliFlag{"--alpha-threshold", "", "N", "alpha at or below which a GIF pixel is transparent (0-254)", {}}))    \
   X(gif_changes_only, bool, true, "Animation", "GifChangesOnly", (FlagRule{}),                                 \
     (CliFlag{"--gif-changes-only", "", "yes|no",                                                               \
-             "GIF frames after the first draw only what changed (default yes; no: every frame whole)", {}}))
+             "GIF frames after the first draw only what changed (default yes; no: every frame whole)", {}}))         \
+  X(keep_clip_length, bool, false, "Animation", "KeepClipLength", (FlagRule{}),                                \
+    (CliFlag{"--keep-length", "", "",                                                                          \
+             "a GIF or WebP lasts as long as the clip, however many frames fitting keeps (instead of --fps)", {}}))
 
 // Every option's values, as the window holds them and the file stores them.
 struct OptionSettings {

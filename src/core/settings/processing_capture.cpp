@@ -60,6 +60,7 @@ ProcessingSettings resolve_processing_settings(const OptionSettings& options, La
   s.gif_alpha_threshold = std::clamp(options.gif_alpha_threshold, GIF_ALPHA_THRESHOLD_RANGE.minimum,
                                      GIF_ALPHA_THRESHOLD_RANGE.maximum);
   s.gif_changes_only = options.gif_changes_only;
+  s.keep_clip_length = options.keep_clip_length;
   return s;
 }
 

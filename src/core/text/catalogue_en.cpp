@@ -131,6 +131,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"status.extracting_frames", "Preparing frames from {name}..."},
     {"status.waiting_edit", "Waiting for intermediate frame edits..."},
     {"status.generating_animation", "Generating animation from {name}..."},
+    {"status.measuring_frames", "Measuring {count} frame(s) for {name}..."},
     {"status.site_optimizing", "Optimizing {name} for site constraints..."},
     // log.
     {"log.processing_input_locked", "Inputs cannot be changed while processing."},
@@ -247,6 +248,16 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.removed_frames_on_abort", "Removed {count} sequential image(s) due to stop request."},
     {"log.animation_start_with_override", "Starting animation render: {format} / {count} frame(s) / frame rate {fps:.2f} fps (override)."},
     {"log.animation_start_auto", "Starting animation render: {format} / {count} frame(s) / frame rate auto."},
+    {"log.animation_start_keep_length",
+     "Starting animation render: {format} / {count} frame(s) / keeping the clip's length of {seconds:.2f} s."},
+    {"log.keep_length_unknown", "Info: This input has no length of its own; its frames play at the frame rate."},
+    {"log.keep_length_too_short",
+     "Info: {count} frames in {clip_seconds:.2f} s would each show for less than 20 ms, which viewers do not play "
+     "correctly; each shows for 20 ms (playing time {animation_seconds:.2f} s)."},
+    {"log.fit_plays_faster",
+     "Warning: Fitting kept {kept} of {total} frames, so the animation plays {factor:.1f} times faster than the clip "
+     "({clip_seconds:.1f} s → {animation_seconds:.1f} s). Turn on \"{setting}\" (--keep-length) to keep the clip's "
+     "length."},
     {"log.animation_frames_load_failed", "Warning: Failed to load frames for animation."},
     {"log.animation_generation_stopped", "Stop request detected; aborting animation generation."},
     {"log.animation_generation_failed", "Error: Animation generation failed - {error}"},
@@ -298,6 +309,11 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"tooltip.gif_changes_only",
      "Frames after the first draw only the pixels that changed since the frame before. The less a video moves, the "
      "smaller and cleaner the GIF. Off: every frame is drawn whole."},
+    {"checkbox.keep_clip_length", "Keep clip length"},
+    {"tooltip.keep_clip_length",
+     "The animation lasts as long as the clip (or its trimmed range): the frames it keeps share that time, however "
+     "many the size fitting keeps. Off: the frames play at the frame rate, so fewer frames play faster."},
+    {"tooltip.keep_clip_length_images", "An image sequence has no length of its own: its frames play at the frame rate."},
     {"tooltip.gif_alpha_threshold",
      "Pixels whose opacity is at or below this value become transparent in the GIF; the others become opaque."},
     {"tooltip.language", "The language of the window and the log. A new choice is used from the next start."},

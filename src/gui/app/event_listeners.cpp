@@ -24,6 +24,7 @@ void VideoFrameExtractor::add_event_listeners() {
   v.output_format.observe([&options] { options.on_output_format_change(); });
   v.gif_fps_mode.observe([&options] { options.update_gif_fps_state(); });
   v.webp_fps_mode.observe([&options] { options.update_webp_fps_state(); });
+  v.keep_clip_length.observe([&options] { options.update_keep_clip_length_state(); });
   v.gif_alpha_threshold.observe([&options] { options.update_gif_alpha_threshold_label(); });
   for (Observable<std::string>* manual : {&v.manual_frame_limit, &v.manual_size_limit, &v.manual_max_width,
                                           &v.manual_max_height})

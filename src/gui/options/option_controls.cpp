@@ -48,6 +48,7 @@ OptionState OptionControls::current_state() const {
   state.site_settings = site_._get_active_site_settings();
   state.interval_unit = v.interval_unit.get();
   state.frame_interval_value = v.frame_interval_value.get();
+  state.keep_clip_length = v.keep_clip_length.get();
   return state;
 }
 

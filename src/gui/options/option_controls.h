@@ -42,6 +42,9 @@ struct OutputFormatWidgets {
   QPointer<QWidget> output_options_container;
   QPointer<QSpinBox> gif_fps_spinbox;   // present while the GIF details are shown
   QPointer<QSpinBox> webp_fps_spinbox;  // present while the WebP details are shown
+  // Present while an animation format's details are shown.
+  QPointer<QWidget> frame_rate_modes;   // "Auto" and "Custom" (absent for an image sequence)
+  QPointer<QCheckBox> keep_clip_length_check;
 };
 
 // 3. Processing, apart from the posting-site rows.
@@ -129,12 +132,15 @@ class OptionControls {
   void refresh_output_options();
   void update_gif_fps_state();
   void update_webp_fps_state();
+  // The frame-rate choice gives way while the clip's length is kept.
+  void update_keep_clip_length_state();
 
  private:
   OptionControlPlan plan() const;
   OutputFormat selected_output_format() const;
   void _apply_image_sequence_fps_defaults();
   void _restore_media_animation_fps_defaults();
+  void update_frame_rate_spinbox(QSpinBox* spin, const std::string& fps_mode);
 
   OptionValues& values_;
   InputListModel& inputs_;

@@ -51,6 +51,8 @@ void OptionControls::refresh_output_options() {
   clear_grid(grid);
   w.gif_fps_spinbox = nullptr;
   w.webp_fps_spinbox = nullptr;
+  w.frame_rate_modes = nullptr;
+  w.keep_clip_length_check = nullptr;
 
   const OptionControlPlan p = plan();
   OptionValues& v = values_;
@@ -115,6 +117,7 @@ void OptionControls::refresh_output_options() {
       modes_layout->addWidget(auto_radio);
       modes_layout->addWidget(custom_radio);
       fps_layout->addWidget(modes);
+      w.frame_rate_modes = modes;
       focus_order.push_back(auto_radio);
       focus_order.push_back(custom_radio);
     }
@@ -127,10 +130,23 @@ void OptionControls::refresh_output_options() {
     bind_spin(spin, *values.fps_value);
     fps_layout->addWidget(spin);
     fps_layout->addWidget(layout::label(fps_row, QStringLiteral("fps")));
+    fps_layout->addSpacing(16);
+    auto* keep = new QCheckBox(text({"checkbox.keep_clip_length", "元の長さを保つ"}), fps_row);
+    keep->setObjectName("keep_clip_length_check");
+    keep->setToolTip(d.keep_length_enabled
+                         ? text({"tooltip.keep_clip_length",
+                                 "アニメーションを元の動画（トリム範囲）と同じ長さで再生します。サイズ調整で残したフレームが"
+                                 "その時間を分け合います。オフ: フレームレートで再生するため、フレームを減らすと速く再生されます。"})
+                         : text({"tooltip.keep_clip_length_images",
+                                 "画像シーケンスには再生時間がないため、フレームレートで再生します。"}));
+    bind_check(keep, v.keep_clip_length);
+    fps_layout->addWidget(keep);
     fps_layout->addStretch(1);
     grid->addWidget(fps_row, 2, 1);
     w.*values.spinbox = spin;
+    w.keep_clip_length_check = keep;
     focus_order.push_back(spin);
+    focus_order.push_back(keep);
   }
 
   // The new controls join the keyboard order where they stand: after the format buttons.
@@ -140,16 +156,27 @@ void OptionControls::refresh_output_options() {
     previous = widget;
   }
 
-  update_gif_fps_state();
-  update_webp_fps_state();
+  update_keep_clip_length_state();
+}
+
+void OptionControls::update_frame_rate_spinbox(QSpinBox* spin, const std::string& fps_mode) {
+  if (spin) spin->setEnabled(fps_mode == "custom" && plan().details.frame_rate_choice_enabled);
 }
 
 void OptionControls::update_gif_fps_state() {
-  if (QSpinBox* spin = format_widgets_.gif_fps_spinbox) spin->setEnabled(values_.gif_fps_mode.get() == "custom");
+  update_frame_rate_spinbox(format_widgets_.gif_fps_spinbox, values_.gif_fps_mode.get());
 }
 
 void OptionControls::update_webp_fps_state() {
-  if (QSpinBox* spin = format_widgets_.webp_fps_spinbox) spin->setEnabled(values_.webp_fps_mode.get() == "custom");
+  update_frame_rate_spinbox(format_widgets_.webp_fps_spinbox, values_.webp_fps_mode.get());
+}
+
+void OptionControls::update_keep_clip_length_state() {
+  const OutputDetails details = plan().details;
+  if (QCheckBox* keep = format_widgets_.keep_clip_length_check) keep->setEnabled(details.keep_length_enabled);
+  if (QWidget* modes = format_widgets_.frame_rate_modes) modes->setEnabled(details.frame_rate_choice_enabled);
+  update_gif_fps_state();
+  update_webp_fps_state();
 }
 
 }  // namespace vistrel::gui

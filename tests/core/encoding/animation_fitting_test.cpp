@@ -54,7 +54,7 @@ class ScriptedEncoder : public AnimationEncoder {
   const AnimationFormat& format() const override { return gif_format(); }
   std::vector<int> choose_steps(Reporter&, const AnimationSettings&) override { return steps_; }
 
-  EncodeOutcome encode(const AttemptFrames& frames, int step, int, const fs::path& path,
+  EncodeOutcome encode(const AttemptFrames& frames, int step, const std::vector<int>&, const fs::path& path,
                        std::optional<std::int64_t> abandon_above) override {
     calls.push_back({frames.count(), step, abandon_above});
     if (on_encode) on_encode();

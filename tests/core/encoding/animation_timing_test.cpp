@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+
 namespace vistrel {
 namespace {
 
@@ -47,6 +50,70 @@ TEST(AnimationTiming, CustomRatesRoundHalfToEven) {
   zero.fps_override = 0;
   EXPECT_DOUBLE_EQ(_compute_animation_fps(zero), 8.0);  // extracted 0 counts as one frame
   EXPECT_DOUBLE_EQ(_compute_animation_fps(source(12.0, 3)), 8.0);
+}
+
+// Without a kept length every frame shows for the rate's duration, whether
+// the clip's length is known or not: the file is what it always was.
+TEST(AnimationTiming, AtARateEveryFrameShowsAlikeWhateverTheClipLength) {
+  for (const bool length_known : {false, true}) {
+    FrameRateBasis basis = source(30.0, 1, 300);
+    if (length_known) basis.clip_seconds = 10.0;
+    EXPECT_EQ(_compute_frame_delays(basis, 24, DelayUnit::centiseconds), std::vector<int>(24, 3));
+    EXPECT_EQ(_compute_frame_delays(basis, 24, DelayUnit::milliseconds), std::vector<int>(24, 33));
+    basis.fps_override = 12;
+    EXPECT_EQ(_compute_frame_delays(basis, 5, DelayUnit::centiseconds), std::vector<int>(5, 8));
+    EXPECT_EQ(_compute_frame_delays(basis, 5, DelayUnit::milliseconds), std::vector<int>(5, 83));
+  }
+}
+
+// A kept length is shared by the frames in whole units of the file: the
+// frames differ by one unit at most and add up to the length rounded to the
+// unit, whatever the number of frames; a custom rate gives way. A clip too
+// short for 20 ms a frame gets 20 ms a frame.
+TEST(AnimationTiming, AKeptLengthIsSharedByTheFramesInTheFilesUnits) {
+  struct Case {
+    double clip_seconds;
+    long long frames;
+    DelayUnit unit;
+    long long total_units;
+  };
+  const Case cases[] = {
+      {10.0, 24, DelayUnit::centiseconds, 1000},  {10.0, 24, DelayUnit::milliseconds, 10000},
+      {10.0, 7, DelayUnit::centiseconds, 1000},   {10.0, 300, DelayUnit::centiseconds, 1000},
+      {9.996, 36, DelayUnit::centiseconds, 1000}, {2.4049, 13, DelayUnit::milliseconds, 2405},
+      {10.0, 1, DelayUnit::centiseconds, 1000},
+      // 600 frames in 10 s would be 16.7 ms each.
+      {10.0, 600, DelayUnit::centiseconds, 1200}, {10.0, 600, DelayUnit::milliseconds, 12000},
+  };
+  for (const auto& c : cases) {
+    FrameRateBasis basis = source(30.0, 1, 300);
+    basis.clip_seconds = c.clip_seconds;
+    basis.keep_clip_length = true;
+    basis.fps_override = 12;
+    const std::vector<int> delays = _compute_frame_delays(basis, c.frames, c.unit);
+    ASSERT_EQ(static_cast<long long>(delays.size()), c.frames);
+    EXPECT_EQ(std::accumulate(delays.begin(), delays.end(), 0LL), c.total_units) << c.clip_seconds << " " << c.frames;
+    const auto [shortest, longest] = std::minmax_element(delays.begin(), delays.end());
+    EXPECT_LE(*longest - *shortest, 1) << c.frames;
+    EXPECT_GE(*shortest * static_cast<int>(c.unit), MIN_FRAME_DURATION_MS) << c.frames;
+    const double seconds = animation_seconds(delays, c.unit);
+    EXPECT_DOUBLE_EQ(seconds, static_cast<double>(c.total_units) * static_cast<int>(c.unit) / 1000.0);
+    // The rate is the one the frames really play at.
+    EXPECT_NEAR(_compute_animation_fps(basis, c.frames), static_cast<double>(c.frames) / seconds, 0.01) << c.frames;
+  }
+}
+
+TEST(AnimationTiming, ALengthIsKeptOnlyWhenAskedForAndKnown) {
+  FrameRateBasis basis = source(30.0, 1, 300);
+  basis.keep_clip_length = true;
+  EXPECT_FALSE(basis.kept_length_seconds());  // an image sequence has no length
+  EXPECT_EQ(_compute_frame_delays(basis, 24, DelayUnit::milliseconds), std::vector<int>(24, 33));
+  basis.clip_seconds = 0.0;
+  EXPECT_FALSE(basis.kept_length_seconds());
+  basis.clip_seconds = 10.0;
+  EXPECT_EQ(basis.kept_length_seconds(), 10.0);
+  basis.keep_clip_length = false;
+  EXPECT_FALSE(basis.kept_length_seconds());
 }
 
 }  // namespace

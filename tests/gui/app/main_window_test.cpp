@@ -288,6 +288,36 @@ class MainWindowTest : public QObject {
     QCOMPARE(format.output_options_container->findChild<QComboBox*>()->currentText(), QString("3"));
   }
 
+  // Keeping the clip's length sets the rate: while it is checked the
+  // automatic and custom choices give way; an image sequence has no length
+  // to keep, so its check box is off limits.
+  void keepClipLengthLeadsTheFrameRate() {
+    AppUnderTest t;
+    const auto& format = t.format();
+    format.output_radio_gif->click();
+    QCheckBox* keep = format.keep_clip_length_check;
+    QVERIFY(keep && keep->isEnabled() && !keep->isChecked());
+    QCOMPARE(keep->text(), QString("Keep clip length"));
+    auto* custom = format.output_options_container->findChildren<QRadioButton*>().at(1);
+    custom->click();
+    QVERIFY(format.gif_fps_spinbox->isEnabled());
+
+    keep->click();
+    QVERIFY(t.v().keep_clip_length.get());
+    QVERIFY(!format.gif_fps_spinbox->isEnabled());
+    QVERIFY(!custom->isEnabled());
+    format.output_radio_webp->click();  // the rebuilt row follows the value
+    QVERIFY(format.keep_clip_length_check->isChecked());
+    QVERIFY(!format.frame_rate_modes->isEnabled());
+    format.keep_clip_length_check->click();
+    QVERIFY(!t.v().keep_clip_length.get());
+    QVERIFY(format.frame_rate_modes->isEnabled());
+
+    t->input_list().add_image_paths({t.file("seq/a.png"), t.file("seq/b.png")});
+    QVERIFY(format.keep_clip_length_check && !format.keep_clip_length_check->isEnabled());
+    QVERIFY(format.keep_clip_length_check->toolTip().startsWith("An image sequence has no length"));
+  }
+
   void keyboardOrderFollowsTheLayout() {
     AppUnderTest t;
     const std::vector<std::string> visual = {
