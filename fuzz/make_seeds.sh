@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Regenerates the GIF and WebP seeds of the fuzz targets with the usual makers
-# of such files (ImageMagick, gifsicle, ffmpeg, the libwebp tools), so that the
+# Regenerates the GIF, WebP and still image seeds of the fuzz targets with the
+# usual makers of such files (ImageMagick, gifsicle, ffmpeg, the libwebp tools), so that the
 # fuzzers start from what real files look like: odd disposals, interlace, local
 # colour tables, transparency, tiny and huge-declared canvases, lossy, lossless
 # and alpha WebP, frames at offsets, loop counts.
 #
 # The seeds are committed; this script is only needed to remake them.
 # Debian packages: imagemagick gifsicle ffmpeg webp.
-#   fuzz/make_seeds.sh [OUT]   (default: fuzz/corpus, replacing its gif/ and webp/)
+#   fuzz/make_seeds.sh [OUT]   (default: fuzz/corpus, replacing its gif/, webp/ and still_image/)
 #
 # Every lavfi source is given a duration or a frame count: an endless one
 # never stops writing.
@@ -19,8 +19,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 gif=$out/gif
 webp=$out/webp
-rm -rf "$gif" "$webp"
-mkdir -p "$gif" "$webp"
+still=$out/still_image
+rm -rf "$gif" "$webp" "$still"
+mkdir -p "$gif" "$webp" "$still"
 
 im=/usr/bin/convert
 [[ -x $im ]] || im=convert
@@ -110,10 +111,29 @@ ff -f lavfi -i "testsrc=s=16x12:r=10:d=0.3" -frames:v 3 -c:v libwebp_anim -loop 
 ff -f lavfi -i "testsrc2=s=8x8:d=0.4:r=10" -frames:v 4 -c:v libwebp_anim -lossless 1 \
    "$webp/ffmpeg_lossless_first_frame.webp"
 
+# --- stills (PNG, JPEG) ------------------------------------------------------
+# Every PNG colour type and depth the decoder meets, and the JPEG kinds.
+$im -size 16x12 gradient:red-blue -depth 8 PNG24:"$still/rgb.png"
+$im -size 16x12 gradient:red-blue -depth 16 "$still/rgb16.png"
+$im -size 16x12 gradient:white-black -type Grayscale -depth 8 "$still/gray.png"
+$im -size 16x12 gradient:white-black -monochrome "$still/gray1.png"
+$im -size 16x12 gradient:white-black -alpha set -channel A -evaluate set 40% +channel \
+    -type GrayscaleAlpha -depth 8 "$still/gray_alpha.png"
+$im -size 16x12 gradient:red-blue -alpha set -channel A -evaluate set 50% +channel -depth 8 PNG32:"$still/rgba.png"
+$im -size 16x12 gradient:red-blue -colors 4 -type Palette "$still/palette.png"
+$im -size 16x12 xc:red -fill blue -draw "rectangle 0,0 7,5" -region 8x6+8+6 -alpha transparent \
+    PNG8:"$still/palette_trns.png"
+$im -size 16x12 gradient:red-blue -depth 8 -interlace PNG PNG24:"$still/interlaced.png"
+$im -size 16x12 gradient:red-blue -quality 80 "$still/baseline.jpg"
+$im -size 16x12 gradient:red-blue -interlace JPEG "$still/progressive.jpg"
+$im -size 16x12 gradient:white-black -type Grayscale "$still/gray.jpg"
+$im -size 16x12 gradient:red-blue -colorspace CMYK "$still/cmyk.jpg"
+$im -size 16x12 gradient:red-blue -sampling-factor 4:4:4 "$still/s444.jpg"
+
 # Keep every seed small: the fuzzers work on the first few kilobytes anyway.
-too_big=$(find "$gif" "$webp" -type f -size +8k)
+too_big=$(find "$gif" "$webp" "$still" -type f -size +8k)
 if [[ -n $too_big ]]; then
   echo "seeds over 8 KB: $too_big" >&2
   exit 1
 fi
-ls -l "$gif" "$webp"
+ls -l "$gif" "$webp" "$still"

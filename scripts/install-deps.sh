@@ -9,7 +9,7 @@ packages=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libopencv-core-dev libopencv-imgproc-dev libopencv-imgcodecs-dev libopencv-videoio-dev
-  libgif-dev libwebp-dev libimagequant-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
+  libpng-dev libjpeg-dev libgif-dev libwebp-dev libimagequant-dev libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libcurl4-openssl-dev libzip-dev libsodium-dev
   nlohmann-json3-dev libgtest-dev libgmock-dev libcpp-httplib-dev libssl-dev g++-mingw-w64-x86-64
   fonts-noto-cjk fonts-noto-color-emoji qt6-translations-l10n

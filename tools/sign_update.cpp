@@ -13,8 +13,10 @@
 #include <iostream>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
+#include "core/platform/private_files.h"
 #include "core/text/strings.h"
 #include "core/update/download.h"
 #include "core/update/update_signature.h"
@@ -39,26 +41,32 @@ std::string hex(const unsigned char* bytes, std::size_t size) {
 }
 
 int keygen(const fs::path& secret_file) {
-  std::error_code ec;
-  if (fs::exists(secret_file, ec)) {
-    std::cerr << "vistrel-sign-update: " << secret_file.string() << " exists; a key is never overwritten\n";
-    return 1;
-  }
   Seed seed;
   randombytes_buf(seed.data(), seed.size());
   std::array<unsigned char, crypto_sign_PUBLICKEYBYTES> public_key;
   std::array<unsigned char, crypto_sign_SECRETKEYBYTES> secret_key;
   crypto_sign_seed_keypair(public_key.data(), secret_key.data(), seed.data());
-  // The file is made private before the secret goes into it.
-  { std::ofstream create(secret_file, std::ios::binary); }
-  fs::permissions(secret_file, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace, ec);
-  std::ofstream out(secret_file, std::ios::binary | std::ios::trunc);
-  out << hex(seed.data(), seed.size()) << "\n";
-  out.close();
+  std::string seed_hex = hex(seed.data(), seed.size()) + "\n";
   sodium_memzero(seed.data(), seed.size());
   sodium_memzero(secret_key.data(), secret_key.size());
-  if (ec || !out) {
-    std::cerr << "vistrel-sign-update: cannot write " << secret_file.string() << "\n";
+  // One exclusive creation, owner-only from its first moment, never through
+  // a link, and the seed written through that same handle: there is no
+  // moment at which another user could open the file, and an existing name
+  // (a key, a link, anything) is never overwritten.
+  std::string error;
+  std::optional<vistrel::platform::PrivateFile> file =
+      vistrel::platform::PrivateFile::open(secret_file, vistrel::platform::PrivateFile::Mode::create_new, &error);
+  const bool written = file && file->write(seed_hex, &error) && file->sync_and_close(&error);
+  sodium_memzero(seed_hex.data(), seed_hex.size());
+  if (!file) {
+    std::cerr << "vistrel-sign-update: " << secret_file.string() << ": " << error
+              << "; a key is only ever written to a new file\n";
+    return 1;
+  }
+  if (!written) {
+    std::cerr << "vistrel-sign-update: cannot write " << secret_file.string() << ": " << error << "\n";
+    std::error_code ignored;
+    fs::remove(secret_file, ignored);  // half a key is no key
     return 1;
   }
   std::cout << "public key: " << hex(public_key.data(), public_key.size()) << "\n"

@@ -133,4 +133,8 @@ nlohmann::json run_summary_json(const RunSummary& summary) {
           {"inputs", inputs}};
 }
 
+std::string json_output_text(const nlohmann::json& record) {
+  return record.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
+}
+
 }  // namespace vistrel::cli

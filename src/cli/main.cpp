@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <string_view>
 
@@ -113,7 +114,12 @@ int run(int argc, char** argv) {
   if (options.check_update) {
     update::UpdateCheckerParams params;
     params.settings_file = resolve_app_paths(platform::executable_path()).settings_path;
-    return cli::run_update_check(std::move(params), options.json, std::cout, std::cerr);
+    // Printed in one piece through print(), so that a refused write is
+    // noticed with its reason.
+    std::ostringstream out;
+    const int status = cli::run_update_check(std::move(params), options.json, out, std::cerr);
+    print(out.str());
+    return status;
   }
 
   const Language language = options.language.value_or(application_language());
@@ -148,7 +154,7 @@ int run(int argc, char** argv) {
   const RunSummary summary = process_all_videos(context);
   reporter.finish();
   if (g_output_error == 0) g_output_error = reporter.log_write_error();
-  if (options.json) print(cli::run_summary_json(summary).dump(2) + "\n");
+  if (options.json) print(cli::json_output_text(cli::run_summary_json(summary)));
   if (summary.stopped) return signal_status(g_stop_signal ? static_cast<int>(g_stop_signal) : SIGINT);
   if (summary.failed > 0) return 1;
   return summary.warned > 0 && !options.allow_unreadable_images ? cli::EXIT_IMAGES_SKIPPED : 0;
@@ -156,4 +162,17 @@ int run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return with_output_checked(run(argc, argv)); }
+// Whatever goes wrong, the program says so and ends with a status of its
+// own rather than an abort.
+int main(int argc, char** argv) {
+  int status = 1;
+  try {
+    status = run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "vistrel-cli: unexpected error (%s): %s\n", vistrel::platform::error_type_name(error).c_str(),
+                 error.what());
+  } catch (...) {
+    std::fprintf(stderr, "vistrel-cli: unexpected error\n");
+  }
+  return with_output_checked(status);
+}

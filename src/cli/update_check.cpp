@@ -2,6 +2,7 @@
 
 #include <ostream>
 
+#include "cli/json_summary.h"
 #include "core/update/server_text.h"
 
 namespace vistrel::cli {
@@ -27,7 +28,7 @@ int run_update_check(update::UpdateCheckerParams params, bool json, std::ostream
   update::UpdateChecker checker(std::move(params));
   const update::CheckResult result = checker.check_for_updates(true);
   if (json) {
-    out << check_result_json(result).dump(2) << std::endl;
+    out << json_output_text(check_result_json(result));
   } else {
     // The service's texts reach a terminal here: never its control characters.
     using update::printable_line;

@@ -4,7 +4,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "cli/cli_options.h"
 #include "core/crop/manual_crop_assignments.h"
 #include "support/env_guard.h"
+#include "support/png_chunks.h"
 #include "support/recording_reporter.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
@@ -62,6 +66,19 @@ TEST_F(Cli, JsonSummaryAndJapaneseLogOnStderr) {
   EXPECT_NE(r.err.find("エラー: 動画ファイルを開けませんでした"), std::string::npos);
 }
 
+// A file name that is not UTF-8 (Latin-1 from an old archive) cannot go into
+// JSON as it is: its stray byte is written as U+FFFD, and the run is
+// summarised as any other instead of ending in an abort.
+TEST_F(Cli, JsonSummaryOfANameThatIsNotUtf8) {
+  fs::copy_file(clip, dir / "caf\xE9.avi");
+  const auto r = run_cli(dir.path(), {"--lang", "en", "--json", "-f", "png", "caf\xE9.avi"});
+  EXPECT_EQ(r.status, 0) << r.err;
+  const auto summary = nlohmann::json::parse(r.out);
+  EXPECT_EQ(summary["inputs"][0]["status"], "success");
+  EXPECT_TRUE(summary["inputs"][0]["input"].get<std::string>().ends_with("caf\uFFFD.avi"));
+  EXPECT_EQ(summary["inputs"][0]["files"].size(), 30u);
+}
+
 TEST_F(Cli, UsageErrorsExitWith2) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {}, {"--bogus", "clip.avi"}, {"-f", "bmp", "clip.avi"}, {"--site", "myspace", "clip.avi"},
@@ -94,6 +111,7 @@ TEST_F(Cli, OutputThatCannotBeWrittenFailsTheRun) {
       {"JSON summary", {"--lang", "en", "--json", "-f", "png", "-o", "json", "clip.avi"}},
       {"log", {"--lang", "en", "-f", "png", "-o", "log", "clip.avi"}},
       {"help", {"--help"}},
+      {"update check, JSON", {"--check-update", "--json"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -266,6 +284,87 @@ TEST_F(Cli, ASequenceThatLostImagesEndsWith3UnlessAllowed) {
     EXPECT_EQ(summary["inputs"][0]["status"], "warning");
     EXPECT_EQ(summary["inputs"][0]["images_skipped"], 1);
     EXPECT_EQ(summary["inputs"][0]["frames_read"], 3);
+  }
+}
+
+// Damaged PNG and JPEG files in an image sequence. What libpng and libjpeg
+// say about them never reaches the console; a file they can still read is
+// used as it is, and one they cannot fails its frame with their reason in
+// our own line.
+TEST(CliDecoderLog, DamagedPngAndJpegFilesAreReportedInOurLineOnly) {
+  using namespace std::string_literals;
+  using testing::PngChunk;
+  TempDir dir;
+  fs::create_directory(dir / "seq");
+  std::vector<unsigned char> encoded;
+  cv::imencode(".png", cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 90, 200)), encoded);
+  const std::vector<PngChunk> good = testing::png_chunks(std::string(encoded.begin(), encoded.end()));
+  ASSERT_EQ(good.front().type, "IHDR");
+  ASSERT_EQ(good.back().type, "IEND");
+  // The good chunks with `extra` put in after IHDR, and `change` applied.
+  auto png = [&](std::vector<PngChunk> extra, std::function<void(std::vector<PngChunk>&)> change = nullptr) {
+    std::vector<PngChunk> chunks = good;
+    chunks.insert(chunks.begin() + 1, extra.begin(), extra.end());
+    if (change) change(chunks);
+    return testing::png_file(chunks);
+  };
+  auto idat = [](std::vector<PngChunk>& chunks) -> PngChunk& {
+    return *std::find_if(chunks.begin(), chunks.end(), [](const PngChunk& c) { return c.type == "IDAT"; });
+  };
+  cv::imencode(".jpg", cv::Mat(24, 32, CV_8UC3, cv::Scalar(40, 90, 200)), encoded);
+  const std::string jpeg(encoded.begin(), encoded.end());
+  // What the fuzzer found: OpenCV's DICOM decoder ends the program on it
+  // (an assertion in GDCM).
+  const std::string dicom = "\xff"s + std::string(23, '\0') + "-"s + std::string(6, '\0') +
+                            "\xff\xd8\x10\x10+\xff\xff\xff\xff\xff\xff\xff\xff\xff\x10"s + std::string(5, '\0') +
+                            "@"s + std::string(55, '\0') + "\xd8\xef~\x10,\xff\x00&\x00\xff"s +
+                            "DICM\xff"s + "d\x14\x08\x00\x00\x00"s + "DICM\x00\x13"s + "A"s;
+  std::string twelve_bit = jpeg;
+  twelve_bit[twelve_bit.find("\xFF\xC0") + 4] = 12;  // the frame header's sample precision
+
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* reason;  // nullptr: the file is read
+  };
+  const Case cases[] = {
+      {"text chunk with a bad CRC", png({{"tEXt", std::string("Comment\0hello", 13), true}}), nullptr},
+      {"bad iCCP", png({{"iCCP", std::string("icc\0\0garbage that is no zlib stream", 36)}}), nullptr},
+      {"bad gAMA", png({{"gAMA", "\x01\x02\x03"}}), nullptr},
+      {"bad pHYs", png({{"pHYs", "\x01\x02\x03\x04\x05"}}), nullptr},
+      {"bad sRGB", png({{"sRGB", "\x09"}}), nullptr},
+      {"bad zTXt", png({{"zTXt", std::string("Comment\0\0not zlib at all", 24)}}), nullptr},
+      {"IDAT with a bad CRC", png({}, [&](auto& c) { idat(c).bad_crc = true; }), "IDAT: CRC error"},
+      {"short IDAT", png({}, [&](auto& c) { idat(c).data.resize(idat(c).data.size() / 2); }),
+       "Not enough image data"},
+      {"unknown critical chunk", png({{"ABCD", "data"}}), "ABCD: unhandled critical chunk"},
+      {"bad IHDR", png({}, [](auto& c) { c.front().data.replace(0, 4, std::string(4, '\0')); }), "Invalid IHDR data"},
+      {"no IDAT", png({}, [](auto& c) { std::erase_if(c, [](const PngChunk& k) { return k.type == "IDAT"; }); }),
+       "IEND: out of place"},
+      // The decoder reads a few bytes ahead: of four stray bytes, the last are left over.
+      {"JPEG with stray bytes before its end", jpeg.substr(0, jpeg.size() - 2) + "\x12\x12\x12\x12\xFF\xD9", nullptr},
+      {"JPEG cut short in its tables", jpeg.substr(0, jpeg.size() * 2 / 3), "Bogus Huffman table definition"},
+      {"JPEG of 12-bit samples", twelve_bit, "Unsupported JPEG data precision 12"},
+      {"a damaged DICOM file under a PNG's name", dicom, "not a PNG, JPEG, WebP, BMP or TIFF image"},
+  };
+  // One run per file, beside a good one, so that each case answers for itself.
+  testing::write_file(dir / "good.png", testing::png_file(good));
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const fs::path seq = dir / ("seq" + std::to_string(i));
+    const std::string name = std::string("damaged") + (c.bytes.starts_with("\xFF\xD8") ? ".jpg" : ".png");
+    fs::create_directory(seq);
+    fs::copy_file(dir / "good.png", seq / "a_good.png");
+    testing::write_file(seq / name, c.bytes);
+    const auto r = run_cli(dir.path(), {"--lang", "en", "--images", "-f", "gif", "-o", "out", seq.string()});
+    // A frame that fails leaves the sequence incomplete: status 3.
+    EXPECT_EQ(r.status, c.reason ? 3 : 0) << r.out << r.err;
+    for (const char* library_words : {"libpng", "libjpeg", "Corrupt JPEG", "Premature end"})
+      EXPECT_EQ((r.out + r.err).find(library_words), std::string::npos) << r.out << r.err;
+    const std::string line = "Warning: Image sequence load error " + name + " - cannot decode " + name;
+    if (c.reason) EXPECT_NE(r.out.find(line + ": " + c.reason + "\n"), std::string::npos) << r.out;
+    else EXPECT_EQ(r.out.find(line), std::string::npos) << r.out;
   }
 }
 

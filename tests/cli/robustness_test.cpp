@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "cli/cli_runner.h"
+#include "support/env_guard.h"
 #include "support/small_disk.h"
 #include "support/synthetic_video.h"
 #include "support/temp_dir.h"
@@ -229,6 +232,69 @@ TEST(CliRobustness, ConcurrentRunsNeverShareAnOutputFolder) {
     std::multiset<std::size_t> counts;
     for (const auto& entry : fs::directory_iterator(dir / out)) counts.insert(files_in(entry.path()).size());
     EXPECT_EQ(counts, (std::multiset<std::size_t>{3, 4, 5, 6, 7, 8})) << "round " << round;
+  }
+}
+
+// Stills fitted to a site's limits when the run is asked to stop (SIGTERM,
+// as a service manager or `kill` sends it): the fitting ends within a second,
+// with every still as it was extracted (never half fitted while the summary
+// says "stopped"), and no backup is left in the temporary folder. A run
+// killed outright in that phase leaves its backup; the next run that fits
+// stills clears it.
+TEST(CliRobustness, StillsFittedToASiteStopPromptlyAndAKilledRunsBackupIsCleared) {
+  using Clock = std::chrono::steady_clock;
+  TempDir dir;
+  const cv::Size size(640, 360);
+  write_noise_video(dir / "clip.avi", 40, 10.0, size);
+  fs::create_directories(dir / "tmp");
+  testing::EnvGuard env;
+  env.set("TMPDIR", (dir / "tmp").string());
+  auto site_run = [&](const std::string& out, const std::string& tag) {
+    return testing::start_cli(dir.path(), {"--lang", "en", "--json", "--no-progress", "-m", "site", "--site", "manual",
+                                           "--max-size", "1", "-f", "jpg", "-o", out, "clip.avi"},
+                              tag);
+  };
+  // Waits for the first pass over the stills to begin (the log goes to stderr with --json).
+  auto wait_for_fitting = [&](const std::string& tag) {
+    for (int i = 0; i < 20000; ++i) {
+      if (testing::read_file(dir / ("stderr" + tag + ".txt")).find("trial scale") != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+  };
+  auto backups = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir / "tmp")) names.push_back(entry.path().filename().string());
+    return names;
+  };
+
+  {
+    SCOPED_TRACE("SIGTERM");
+    const pid_t child = site_run("stopped", "1");
+    ASSERT_TRUE(wait_for_fitting("1"));
+    const auto asked = Clock::now();
+    ::kill(child, SIGTERM);
+    const auto r = testing::wait_cli(child, dir.path(), "1");
+    EXPECT_LT(Clock::now() - asked, std::chrono::seconds(1));
+    EXPECT_EQ(r.status, 143) << r.err;
+    EXPECT_NE(r.err.find("Site optimization stopped: the stills are as they were written."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("optimization complete"), std::string::npos) << r.err;
+    EXPECT_EQ(nlohmann::json::parse(r.out)["inputs"][0]["status"], "stopped");
+    const auto stills = files_in(dir / "stopped" / "clip");
+    EXPECT_EQ(stills.size(), 40u);
+    for (const auto& still : stills) EXPECT_EQ(cv::imread(still.string()).size(), size) << still;
+    EXPECT_TRUE(backups().empty());
+  }
+  {
+    SCOPED_TRACE("SIGKILL, then a later run");
+    const pid_t child = site_run("killed", "2");
+    ASSERT_TRUE(wait_for_fitting("2"));
+    ::kill(child, SIGKILL);
+    testing::wait_cli(child, dir.path(), "2");
+    EXPECT_EQ(backups(), std::vector<std::string>{"site_optimize_" + std::to_string(child) + "_0"});
+    const auto r = testing::wait_cli(site_run("later", "3"), dir.path(), "3");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(backups().empty());
   }
 }
 

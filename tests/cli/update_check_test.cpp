@@ -79,6 +79,57 @@ TEST(CliCheckUpdate, ServerTextReachesTheTerminalWithoutControlCharacters) {
   EXPECT_EQ(record["release_notes"], "\x1b[31mred");
 }
 
+// A page that is not UTF-8 where the JSON reply belongs (a captive portal
+// in Latin-1, a reply in UTF-16): the check fails as any undecodable reply
+// does, and what reaches the terminal or the JSON is valid UTF-8 in both
+// modes instead of an abort.
+TEST(CliCheckUpdate, RepliesThatAreNotUtf8FailTheCheckInBothModes) {
+  using namespace std::string_literals;
+  testing::TempDir dir;
+  testing::FakeUpdateService service;
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  // The decoder's message quotes the first byte it could not take.
+  const Case cases[] = {
+      {"a Latin-1 page", "\xC9chec de connexion"},
+      {"UTF-16 with a byte-order mark", "\xFF\xFE{\0\"\0l\0\"\0:\0 \0\"\0\x31\0\"\0}\0"s},
+  };
+  auto valid_utf8 = [](const std::string& text) {
+    try {
+      (void)nlohmann::json(text).dump();
+      return true;
+    } catch (const nlohmann::json::exception&) {
+      return false;
+    }
+  };
+  for (const Case& c : cases) {
+    service.latest_body = c.body;
+    for (const bool json : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (json ? ", --json" : ""));
+      update::UpdateCheckerParams p;
+      p.check_url = service.latest_url();
+      p.settings_file = dir / "settings.ini";
+      p.update_token = "t";
+      p.platform = std::make_shared<testing::RecordingPlatform>(dir / "os");
+      std::ostringstream out, err;
+      int status = -1;
+      EXPECT_NO_THROW(status = run_update_check(p, json, out, err));
+      EXPECT_EQ(status, 1);
+      EXPECT_TRUE(valid_utf8(out.str()) && valid_utf8(err.str())) << out.str() << err.str();
+      EXPECT_TRUE(err.str().starts_with("vistrel-cli: [json.exception.parse_error")) << err.str();
+      if (json) {
+        const auto record = nlohmann::json::parse(out.str(), nullptr, false);
+        EXPECT_TRUE(record.is_object() && record["status"] == "fetch_failed" && record["checked"] == false)
+            << out.str();
+      } else {
+        EXPECT_EQ(out.str(), "fetch_failed\n");
+      }
+    }
+  }
+}
+
 TEST(CliCheckUpdate, BuildWithoutServiceAddressSaysDisabled) {
   // The test build has no service address: no request, nothing written.
   testing::TempDir dir;

@@ -2,19 +2,25 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cmath>
 #include <future>
+#include <string_view>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
-#include <unistd.h>
 
 #include "core/dispatch/reporter.h"
 #include "core/encoding/animation_planner.h"
 #include "core/encoding/still_encoding.h"
 #include "core/imaging/alpha.h"
 #include "core/imaging/image_header.h"
+#include "core/imaging/still_decoder.h"
 #include "core/platform/file_bytes.h"
+#include "core/platform/file_lock.h"
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
+#include "core/platform/processes.h"
+#include "core/platform/user_paths.h"
 #include "core/platform/thread_pool.h"
 #include "core/text/format.h"
 #include "core/text/strings.h"
@@ -39,24 +45,71 @@ std::int64_t size_or_zero(const fs::path& path) {
 }
 
 
-// A fresh folder "site_optimize_..." under the system's temporary folder.
-fs::path make_backup_folder() {
-  static std::atomic<unsigned> counter{0};
-  for (;;) {
-    const fs::path candidate = fs::temp_directory_path() / ("site_optimize_" + std::to_string(::getpid()) + "_" +
-                                                            std::to_string(counter++));
-    if (fs::create_directory(candidate)) return candidate;
-  }
+constexpr std::string_view BACKUP_PREFIX = "site_optimize_";
+// Held locked by the program that made the folder for as long as it works.
+constexpr std::string_view OWNER_MARK = ".vistrel-owner";
+
+bool stop_asked(const std::atomic<bool>* stop) { return stop && stop->load(std::memory_order_relaxed); }
+
+// The process id in a backup folder's name, "site_optimize_<id>_<n>".
+std::optional<int> backup_owner(std::string_view name) {
+  if (!name.starts_with(BACKUP_PREFIX)) return std::nullopt;
+  name.remove_prefix(BACKUP_PREFIX.size());
+  const auto underscore = name.find('_');
+  if (underscore == std::string_view::npos) return std::nullopt;
+  const std::string_view id = name.substr(0, underscore), number = name.substr(underscore + 1);
+  auto digits = [](std::string_view text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  int process_id = 0;
+  if (!digits(id) || !digits(number) ||
+      std::from_chars(id.data(), id.data() + id.size(), process_id).ec != std::errc{})
+    return std::nullopt;
+  return process_id;
 }
 
-struct BackupFolder {
-  fs::path path = make_backup_folder();
-  bool keep = false;  // when it holds the only whole copy of a still
-  ~BackupFolder() {
-    if (keep) return;
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
+// A fresh folder "site_optimize_<process id>_<n>" in the temporary folder,
+// with its owner mark held; removed with everything in it at the end unless
+// it was kept.
+class BackupFolder {
+ public:
+  // Throws filesystem_error naming the temporary folder when it takes no folder.
+  explicit BackupFolder(const fs::path& temporary_folder) {
+    static std::atomic<unsigned> counter{0};
+    const std::string process_id = std::to_string(platform::current_process_id());
+    for (;;) {
+      const fs::path candidate = temporary_folder / (std::string(BACKUP_PREFIX) + process_id + "_" +
+                                                      std::to_string(counter++));
+      std::error_code ec;
+      if (fs::create_directory(candidate, ec)) {
+        path_ = candidate;
+        break;
+      }
+      // A name already taken (a file, a link, another folder) is passed over.
+      if (ec && ec != std::errc::file_exists) throw fs::filesystem_error("cannot create folder", temporary_folder, ec);
+    }
+    owner_ = platform::FileLock::try_acquire(path_ / OWNER_MARK);
   }
+  BackupFolder(const BackupFolder&) = delete;
+  BackupFolder& operator=(const BackupFolder&) = delete;
+  ~BackupFolder() {
+    if (kept_) return;
+    if (owner_) owner_->remove_and_release();  // first, so that the folder can go on Windows too
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  const fs::path& path() const { return path_; }
+  // It holds the only whole copy of a still: it stays, without the mark, so
+  // that no later run takes it for abandoned.
+  void keep() {
+    kept_ = true;
+    if (owner_) owner_->remove_and_release();
+  }
+
+ private:
+  fs::path path_;
+  std::optional<platform::FileLock> owner_;
+  bool kept_ = false;
 };
 
 // A copy that keeps the file's modification time; like every write of a still
@@ -150,7 +203,7 @@ StillRewrite resize_image_file(Reporter& reporter, const fs::path& path, double 
   const std::string name = path_text(path.filename());
   try {
     const auto bytes_read = read_file_bytes(path);
-    const cv::Mat image = bytes_read ? cv::imdecode(*bytes_read, cv::IMREAD_UNCHANGED) : cv::Mat();
+    const cv::Mat image = bytes_read ? decode_still(*bytes_read).image : cv::Mat();
     if (image.empty()) {
       reporter.log_message("log.image_load_failed", "警告: 画像読み込み失敗 {name}", {{"name", name}});
       return StillRewrite::failed;
@@ -191,11 +244,12 @@ StillRewrite resize_image_file(Reporter& reporter, const fs::path& path, double 
 
 StillPass resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const fs::path& folder, double scale,
                                    int quality, std::optional<int> max_width, std::optional<int> max_height,
-                                   bool skip_unchanged) {
+                                   bool skip_unchanged, const std::atomic<bool>* stop) {
   // Every still is independent: rewrite them on the worker threads.
   std::vector<std::future<StillRewrite>> results;
   for (const auto& file : _collect_image_files(folder)) {
-    results.push_back(pool.submit([&reporter, file, scale, quality, max_width, max_height, skip_unchanged] {
+    results.push_back(pool.submit([&reporter, file, scale, quality, max_width, max_height, skip_unchanged, stop] {
+      if (stop_asked(stop)) return StillRewrite::skipped;
       return resize_image_file(reporter, file, scale, quality, max_width, max_height, skip_unchanged);
     }));
   }
@@ -204,8 +258,32 @@ StillPass resize_all_images_in_dir(Reporter& reporter, ThreadPool& pool, const f
     const StillRewrite rewrite = result.get();
     pass.all_done = pass.all_done && rewrite == StillRewrite::done;
     pass.write_failed = pass.write_failed || rewrite == StillRewrite::write_failed;
+    pass.stopped = pass.stopped || rewrite == StillRewrite::skipped;
   }
   return pass;
+}
+
+void clear_abandoned_backups(const fs::path& temporary_folder) {
+  const int this_process = platform::current_process_id();
+  std::error_code ec;
+  for (auto it = fs::directory_iterator(temporary_folder, ec); !ec && it != fs::directory_iterator();
+       it.increment(ec)) {
+    const fs::path folder = it->path();
+    const std::optional<int> owner = backup_owner(path_text(folder.filename()));
+    if (!owner || *owner == this_process) continue;
+    if (platform::foreign_entry_reason(folder, platform::EntryKind::folder)) continue;
+    const fs::path mark = folder / OWNER_MARK;
+    std::error_code mark_error;
+    if (!fs::is_regular_file(fs::symlink_status(mark, mark_error))) continue;
+    // Its program holds the mark while it lives, whatever its process id
+    // reads as from here; a process id now taken by another program keeps
+    // the folder until that one ends too.
+    std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(mark);
+    if (!lock || platform::process_exists(*owner)) continue;
+    lock->remove_and_release();
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+  }
 }
 
 SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
@@ -215,12 +293,17 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
   const std::string site = job.site_label.value_or(reporter.tr("limit.label_site", "サイト制限"));
   const auto total_limit = to_bytes(limits.max_size_mb);
   const auto file_limit = to_bytes(limits.max_file_size_mb);
+  auto stopped_with_originals = [&]() -> SiteOptimizationResult {
+    reporter.log_message("log.site_optimization_stopped", "サイト向けの最適化を中止しました。画像は元のサイズのままです。");
+    return {get_total_file_size(folder) / BYTES_PER_MB, false, false, true};
+  };
 
   const std::vector<fs::path> files = _collect_image_files(folder);
   if (files.empty()) {
     reporter.log_message("log.site_no_images", "最適化する画像ファイルが見つかりません。");
     return {};
   }
+  if (stop_asked(job.stop_requested)) return stopped_with_originals();
   StaticImageConstraints state =
       _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
   if (state.all_met()) {
@@ -253,16 +336,24 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
                        {{"site", site}, {"scales", scale_list_text(scales)}});
 
   reporter.log_message("log.site_backup_in_progress", "{site} 用に元データを一時バックアップ中...", {{"site", site}});
+  // The temporary folder as the system names it; an empty TMPDIR means the
+  // system's default, and a folder that refuses is named in the log.
+  const fs::path temporary = platform::temporary_dir();
+  clear_abandoned_backups(temporary);
   std::optional<BackupFolder> made;
   try {
-    made.emplace();
-    for (const auto& file : files) copy_with_time(file, made->path / file.filename());
+    made.emplace(temporary);
+    for (const auto& file : files) {
+      if (stop_asked(job.stop_requested)) {
+        made.reset();
+        return stopped_with_originals();
+      }
+      copy_with_time(file, made->path() / file.filename());
+    }
   } catch (const std::exception& e) {
     // Nothing was changed yet: the stills stay as they are. What refused
     // was the temporary folder, which may lie on another disk than the
     // output; the user is sent there.
-    std::error_code ec;
-    const fs::path temporary = made ? made->path.parent_path() : fs::temp_directory_path(ec);
     const auto* file_error = dynamic_cast<const fs::filesystem_error*>(&e);
     const std::string reason = file_error ? file_error->code().message() : e.what();
     reporter.log_message("log.site_backup_failed",
@@ -272,28 +363,38 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
     return {get_total_file_size(folder) / BYTES_PER_MB, false, true};
   }
   BackupFolder& backup = *made;
+  // Puts the originals back; if even that fails, the backup is their only
+  // whole copy and stays, and the log says where. False in that case.
+  auto originals_back = [&]() -> bool {
+    if (restore_from_backup(reporter, files, backup.path())) return true;
+    backup.keep();
+    reporter.log_message("log.site_backup_kept", "元の画像をすべては戻せませんでした。元の画像は {path} に残しています。",
+                         {{"path", path_text(backup.path())}});
+    return false;
+  };
   // A still that could not be written ends the optimisation with the
-  // originals back in place; if even that fails, the backup is their only
-  // whole copy and stays.
+  // originals back in place.
   auto end_with_write_failure = [&]() -> SiteOptimizationResult {
-    if (restore_from_backup(reporter, files, backup.path)) {
-      reporter.log_message("log.site_originals_restored", "元の画像に戻しました。");
-    } else {
-      backup.keep = true;
-      reporter.log_message("log.site_backup_kept", "元の画像をすべては戻せませんでした。元の画像は {path} に残しています。",
-                           {{"path", path_text(backup.path)}});
-    }
+    if (originals_back()) reporter.log_message("log.site_originals_restored", "元の画像に戻しました。");
     return {get_total_file_size(folder) / BYTES_PER_MB, true};
+  };
+  // A stop leaves the stills as they were written, not half fitted.
+  auto end_stopped = [&]() -> SiteOptimizationResult {
+    if (!originals_back()) return {get_total_file_size(folder) / BYTES_PER_MB, true, false, true};
+    return stopped_with_originals();
   };
 
   bool met = false;
   for (double scale : scales) {
+    if (stop_asked(job.stop_requested)) return end_stopped();
     reporter.log_message("log.site_trial_scale", "{site}: スケール {scale:.2f} ({percent}%) を試行",
                          {{"site", site}, {"scale", scale}, {"percent", static_cast<int>(scale * 100)}});
-    if (!restore_from_backup(reporter, files, backup.path)) return end_with_write_failure();
+    if (!restore_from_backup(reporter, files, backup.path())) return end_with_write_failure();
     const StillPass pass = resize_all_images_in_dir(reporter, job.pool, folder, scale, job.jpeg_quality,
-                                                    limits.max_width, limits.max_height, scale >= 1.0);
+                                                    limits.max_width, limits.max_height, scale >= 1.0,
+                                                    job.stop_requested);
     if (pass.write_failed) return end_with_write_failure();
+    if (pass.stopped || stop_asked(job.stop_requested)) return end_stopped();
     state = _evaluate_static_image_constraints(files, total_limit, file_limit, limits.max_width, limits.max_height);
     if (state.all_met() && pass.all_done) {
       reporter.log_message("log.site_optimization_complete", "✓ {site} 最適化完了: 最終サイズ {size:.2f}MB",

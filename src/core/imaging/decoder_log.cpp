@@ -70,6 +70,10 @@ void configure_decoder_log() {
   install_callback();
 }
 
+void log_decoder_warning(const char* library, const char* text) noexcept {
+  if (forward_to_console.load(std::memory_order_relaxed)) std::fprintf(stderr, "%s warning: %s\n", library, text);
+}
+
 std::optional<std::string> video_open_reason(const std::filesystem::path& path, const Translator& translator) {
   install_callback();  // programs that never configured the log still hear the decoder's reason
   ErrorCapture capture;

@@ -1,21 +1,20 @@
-// Still image files through OpenCV's decoders. The bytes are read by us so
-// that any path the file system accepts works, whatever the platform's
-// narrow encoding.
+// Still image files through our still decoder (libpng, libjpeg; OpenCV for
+// other formats). The bytes are read by us so that any path the file system
+// accepts works, whatever the platform's narrow encoding.
 #include "core/imaging/image_file.h"
-
-#include <opencv2/imgcodecs.hpp>
 
 #include <algorithm>
 #include <cstdint>
 
 #include "core/imaging/byte_source.h"
+#include "core/imaging/still_decoder.h"
 
 namespace vistrel {
 namespace {
 
 // True unless the bytes are a PNG that ends before its closing IEND chunk.
-// Such a file is refused here, in our words: given to the decoder, it fails
-// the same way, but libpng prints its own complaint on the console first.
+// Such a file is refused here, in plainer words than the decoder's ("PNG
+// input buffer is incomplete").
 bool png_is_whole(const std::vector<std::uint8_t>& bytes) {
   static constexpr std::uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   if (bytes.size() < sizeof SIGNATURE || !std::equal(SIGNATURE, SIGNATURE + sizeof SIGNATURE, bytes.begin()))
@@ -42,13 +41,9 @@ cv::Mat read_image_file(const std::filesystem::path& path) {
   if (bytes.empty()) throw ImageReadError("empty file " + path.filename().string());
   if (!png_is_whole(bytes))
     throw ImageReadError(path.filename().string() + " is cut short: the file ends before the image does");
-  cv::Mat image;
-  try {
-    image = cv::imdecode(bytes, cv::IMREAD_UNCHANGED);
-  } catch (const cv::Exception& e) {
-    throw ImageReadError("cannot decode " + path.filename().string() + ": " + e.what());
-  }
-  if (image.empty()) throw ImageReadError("cannot decode " + path.filename().string());
+  DecodedStill decoded = decode_still(bytes);
+  if (decoded.image.empty()) throw ImageReadError("cannot decode " + path.filename().string() + ": " + decoded.error);
+  cv::Mat image = std::move(decoded.image);
   if (image.depth() == CV_16U) {
     cv::Mat high(image.size(), CV_MAKETYPE(CV_8U, image.channels()));
     for (int y = 0; y < image.rows; ++y) {

@@ -3,7 +3,9 @@
 #include <array>
 #include <cstdint>
 #include <fstream>
-#include <opencv2/imgcodecs.hpp>
+
+#include "core/imaging/still_decoder.h"
+#include "core/platform/file_bytes.h"
 
 namespace vistrel {
 namespace {
@@ -64,7 +66,9 @@ std::optional<cv::Size> read_image_size(const std::filesystem::path& path) {
   if (auto size = png_size(in)) return size;
   in.clear();
   if (auto size = jpeg_size(in)) return size;
-  const cv::Mat decoded = cv::imread(path.string(), cv::IMREAD_UNCHANGED);
+  const auto bytes = read_file_bytes(path);
+  if (!bytes) return std::nullopt;
+  const cv::Mat decoded = decode_still(*bytes).image;
   if (decoded.empty()) return std::nullopt;
   return decoded.size();
 }

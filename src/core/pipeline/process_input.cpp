@@ -109,7 +109,8 @@ ProcessResult process_steps(RunContext& context, const fs::path& input_path) {
            .site_label = site,
            .jpeg_quality = settings.jpg_quality,
            .reporter = reporter,
-           .pool = context.workers()});
+           .pool = context.workers(),
+           .stop_requested = &context.stop_requested});
       if (optimized.write_failed) return _write_error_failure(reporter);
       // The log has named the temporary folder that refused; the output folder had room.
       if (optimized.backup_failed) return _process_failure("a file could not be written");

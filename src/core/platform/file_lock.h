@@ -15,9 +15,11 @@ namespace vistrel::platform {
 
 class FileLock {
  public:
-  // Opens `path` (creating it when missing) and locks it without waiting.
-  // Nothing when another handle holds the lock; also nothing, with `error`
-  // set, when the file cannot be opened or locked at all.
+  // Opens `path` (creating it, owner-only, when missing) and locks it
+  // without waiting. Nothing when another handle holds the lock; also
+  // nothing, with `error` set, when the file cannot be opened or locked at
+  // all, or is not a regular file of this user with one link: a link in its
+  // place is never followed, since the holder replaces the file's content.
   static std::optional<FileLock> try_acquire(const std::filesystem::path& path, std::string* error = nullptr);
 
   FileLock(FileLock&& other) noexcept : path_(std::move(other.path_)), handle_(std::exchange(other.handle_, -1)) {}

@@ -1,5 +1,8 @@
 // POSIX side of FileLock: flock(2), which belongs to the open file, so that a
-// second open of the same file conflicts even within one process.
+// second open of the same file conflicts even within one process. The lock
+// file lives in a folder others might write into: it is opened without
+// following a link, and used only when it is a regular file of this user
+// with no other name, since its content is replaced.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -9,6 +12,7 @@
 #include <cstring>
 
 #include "core/platform/file_lock.h"
+#include "core/platform/posix_entry_checks.h"
 
 namespace fs = std::filesystem;
 
@@ -18,9 +22,17 @@ std::optional<FileLock> FileLock::try_acquire(const fs::path& path, std::string*
   // A holder that removes the file while this process waits between open and
   // flock leaves it locking a file no longer under the name: then try again.
   for (int attempt = 0; attempt < 8; ++attempt) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
     if (fd < 0) {
-      if (error) *error = std::strerror(errno);
+      if (error) *error = path.string() + ": " + (errno == ELOOP ? "a symbolic link" : std::strerror(errno));
+      return std::nullopt;
+    }
+    struct stat opened {};
+    const std::string foreign =
+        ::fstat(fd, &opened) == 0 ? foreign_reason(opened, EntryKind::file) : std::string(std::strerror(errno));
+    if (!foreign.empty()) {
+      if (error) *error = path.string() + ": " + foreign;
+      ::close(fd);
       return std::nullopt;
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {

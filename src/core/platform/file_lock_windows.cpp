@@ -1,5 +1,7 @@
 // Windows side of FileLock: LockFileEx on a handle that lets others open,
 // read and delete the file, so that the lock, not the file, keeps them out.
+// The file is opened as itself, never through a reparse point, and used only
+// with one link, since its content is replaced.
 #include <windows.h>
 
 #include <system_error>
@@ -31,11 +33,24 @@ std::optional<FileLock> FileLock::try_acquire(const fs::path& path, std::string*
   for (int attempt = 0; attempt < 8; ++attempt) {
     HANDLE handle = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
       // A file whose deletion is pending cannot be opened: its holder is
       // just letting go, so it still counts as held.
       if (GetLastError() != ERROR_ACCESS_DENIED && error) *error = last_error_text();
+      return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION opened{};
+    if (GetFileInformationByHandle(handle, &opened) &&
+        ((opened.dwFileAttributes & (FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY)) != 0 ||
+         opened.nNumberOfLinks > 1)) {
+      if (error)
+        *error = path.string() + ": " +
+                 ((opened.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ? std::string("a link (reparse point)")
+                  : (opened.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+                      ? std::string("not a regular file")
+                      : "a file with " + std::to_string(opened.nNumberOfLinks) + " links");
+      CloseHandle(handle);
       return std::nullopt;
     }
     OVERLAPPED range = lock_range();

@@ -21,6 +21,9 @@ bool is_distributed_executable();
 // the applier script); elsewhere the package manager does that.
 bool auto_update_supported();
 int current_process_id();
+// False only when no process with this id exists (one that this program may
+// not look at still counts as existing).
+bool process_exists(int process_id);
 
 // The readable name of an exception's type ("std::runtime_error"), for messages
 // that name the kind of an unexpected error.

@@ -166,6 +166,11 @@ bool auto_update_supported() { return false; }
 
 int current_process_id() { return static_cast<int>(::getpid()); }
 
+bool process_exists(int process_id) {
+  if (process_id <= 0) return false;
+  return ::kill(static_cast<pid_t>(process_id), 0) == 0 || errno == EPERM;
+}
+
 std::string error_type_name(const std::exception& error) {
   const char* mangled = typeid(error).name();
   int status = 0;

@@ -55,6 +55,16 @@ bool auto_update_supported() { return true; }
 
 int current_process_id() { return static_cast<int>(GetCurrentProcessId()); }
 
+bool process_exists(int process_id) {
+  if (process_id <= 0) return false;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(process_id));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  DWORD code = 0;
+  const bool running = GetExitCodeProcess(process, &code) && code == STILL_ACTIVE;
+  CloseHandle(process);
+  return running;
+}
+
 std::string error_type_name(const std::exception& error) {
   // MSVC's type names are already readable ("class std::runtime_error").
   std::string name = typeid(error).name();

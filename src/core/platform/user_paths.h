@@ -20,6 +20,11 @@ std::filesystem::path user_pictures_dir();
 // Windows; under $XDG_CACHE_HOME (else ~/.cache) as "vistrel" elsewhere.
 std::filesystem::path update_cache_app_dir();
 
+// The system's temporary folder: $TMPDIR, or /tmp when it is unset or empty
+// (an empty value names no folder); GetTempPath on Windows. The folder is
+// not checked: whoever makes something there names it when it refuses.
+std::filesystem::path temporary_dir();
+
 // Expands a leading "~" (or "~user") and environment variables, the way the
 // platform's shell conventions spell them; unknown names stay as written.
 std::string expand_user_and_vars(std::string_view path);

@@ -72,6 +72,11 @@ fs::path update_cache_app_dir() {
   return home_dir() / ".cache" / "vistrel";
 }
 
+fs::path temporary_dir() {
+  if (const char* tmpdir = std::getenv("TMPDIR"); tmpdir && *tmpdir) return fs::path(tmpdir);
+  return "/tmp";
+}
+
 std::string expand_user_and_vars(std::string_view path) {
   std::string text(path);
   if (!text.empty() && text[0] == '~') {

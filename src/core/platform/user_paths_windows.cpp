@@ -45,6 +45,13 @@ fs::path update_cache_app_dir() {
   return fs::temp_directory_path(ec) / "Vistrel";
 }
 
+fs::path temporary_dir() {
+  wchar_t buffer[MAX_PATH + 2] = {};
+  const DWORD length = GetTempPathW(MAX_PATH + 2, buffer);
+  if (length == 0 || length > MAX_PATH + 1) return home_dir() / "AppData" / "Local" / "Temp";
+  return fs::path(std::wstring(buffer, length));
+}
+
 std::string expand_user_and_vars(std::string_view path) {
   std::string text(path);
   if (!text.empty() && text[0] == '~' && (text.size() == 1 || text[1] == '/' || text[1] == '\\'))

@@ -37,7 +37,9 @@ std::string utc_time_stamp() {
 // The file a path names once symbolic links are followed. The atomic replace
 // renames a new file over its target; done on the link itself, it would put
 // a plain file in the link's place and leave the file it points at as it was.
-fs::path followed_links(const fs::path& path) {
+// Nothing when the links lead round in a loop (or further than the system
+// follows): there is no file to write, and the link must stay as it is.
+std::optional<fs::path> followed_links(const fs::path& path) {
   constexpr int MAX_LINKS = 40;  // as many as the system follows before it calls it a loop
   fs::path current = path;
   for (int followed = 0; followed < MAX_LINKS; ++followed) {
@@ -47,12 +49,15 @@ fs::path followed_links(const fs::path& path) {
     if (ec) return current;
     current = target.is_absolute() ? target : current.parent_path() / target;
   }
-  return current;
+  return std::nullopt;
 }
+
+constexpr const char* LINK_LOOP = "it is a symbolic link that leads round in a loop";
 
 }  // namespace
 
 KeptSettings keep_unreadable_settings(const fs::path& settings_path) {
+  if (!followed_links(settings_path)) return {.copy = std::nullopt, .failure = LINK_LOOP};
   const auto bytes = read_whole_file(settings_path);
   if (!bytes || IniDocument::parse(*bytes)) return {};
   const fs::path folder = settings_path.parent_path();
@@ -72,10 +77,11 @@ KeptSettings keep_unreadable_settings(const fs::path& settings_path) {
 
 bool write_settings_file(const fs::path& settings_path, std::string_view text) {
   if (keep_unreadable_settings(settings_path).failure) return false;
-  const fs::path file = followed_links(settings_path);
+  const std::optional<fs::path> file = followed_links(settings_path);
+  if (!file) return false;  // a loop made since the look above
   std::error_code ec;
-  if (file.has_parent_path()) fs::create_directories(file.parent_path(), ec);
-  return platform::write_file_atomically(file, text);
+  if (file->has_parent_path()) fs::create_directories(file->parent_path(), ec);
+  return platform::write_file_atomically(*file, text);
 }
 
 }  // namespace vistrel

@@ -27,13 +27,15 @@ struct KeptSettings {
 
 // Keeps the bytes of an unreadable settings file beside it. Both fields are
 // empty for a readable or missing file, and when an identical copy is
-// already kept.
+// already kept. A symbolic link that leads round in a loop cannot be read or
+// kept: `failure` says so, and no write replaces the link.
 KeptSettings keep_unreadable_settings(const std::filesystem::path& settings_path);
 
 // Writes `text` as the whole settings file, atomically. An unreadable file is
 // kept first and, when it cannot be, left as it is (false). A symbolic link
 // (settings kept with the user's other dotfiles) stays: the file it points at
-// is replaced, in that file's own folder. False when nothing was written.
+// is replaced, in that file's own folder; links that lead round in a loop
+// are left as they are. False when nothing was written.
 bool write_settings_file(const std::filesystem::path& settings_path, std::string_view text);
 
 }  // namespace vistrel

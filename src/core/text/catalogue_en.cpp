@@ -168,6 +168,7 @@ constexpr CatalogueEntry ENGLISH[] = {
     {"log.output_directory", "Output folder: {path}"},
     {"log.site_originals_restored", "The original stills were put back."},
     {"log.site_backup_kept", "Not every original still could be put back. The originals are kept in {path}."},
+    {"log.site_optimization_stopped", "Site optimization stopped: the stills are as they were written."},
     {"log.input_stopped_write_error",
      "Processing of this input stopped because a file could not be written. Check the free space and permissions "
      "of the output folder."},

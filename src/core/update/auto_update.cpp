@@ -63,9 +63,16 @@ void UpdateChecker::fail_unless_auto_update_possible() const {
   if (!platform_->is_distributed_executable()) throw UpdateError(DISTRIBUTED_ONLY);
 }
 
+void UpdateChecker::cancel_auto_update() { cancel_requested_ = true; }
+
+void UpdateChecker::fail_if_cancelled() const {
+  if (cancel_requested_) throw UpdateError(UPDATE_CANCELLED);
+}
+
 void UpdateChecker::run_auto_update(const CheckResult& update_info,
                                     const std::function<void(const std::string&)>& set_status,
                                     const std::function<void(double)>& set_progress) {
+  cancel_requested_ = false;
   run_auto_update_steps(update_info, set_status, set_progress);
   if (host_.close_application_after) host_.close_application_after(CLOSE_DELAY);
 }
@@ -92,6 +99,7 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
   status("アップデート情報を取得しています...");
   progress(0.05);
   const nlohmann::json reply = _request_update_info();
+  fail_if_cancelled();
   const nlohmann::json& download = reply.at("download");
   const std::string url = download.at("url").get<std::string>();
 
@@ -99,6 +107,9 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
   const std::string expected_sha256 = text_or(download, "sha256", update_info.sha256);
   if (expected_sha256.empty()) throw UpdateError(NO_CHECKSUM);
   const std::string version = text_or(reply, "latest_version", update_info.version.empty() ? "unknown" : update_info.version);
+  // The version names the cache folder: one of any length or form would
+  // make a name the file system refuses.
+  if (!is_version_text(version)) throw UpdateError("アップデート情報の形式が正しくありません。");
   // The download must be the version the user was offered, and newer than
   // this one: a service that answers with an older archive (and its own
   // checksum) would otherwise roll the installation back.
@@ -106,10 +117,12 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
     throw UpdateError(std::string(VERSION_MISMATCH) + "\nexpected=" + update_info.version + ", actual=" + version);
   if (!_is_newer_version(version, current_version_))
     throw UpdateError(std::string(VERSION_NOT_NEWER) + "\ncurrent=" + current_version_ + ", actual=" + version);
+  bool size_is_signed = false;
   if (!update_public_key_.empty()) {
     const std::string message = signed_update_message(version, expected_size, expected_sha256);
     switch (check_update_signature(update_public_key_, text_or(download, "signature", ""), message)) {
       case SignatureCheck::valid:
+        size_is_signed = true;
         break;
       case SignatureCheck::missing:
         throw UpdateError(SIGNATURE_MISSING);
@@ -119,7 +132,7 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
   }
 
   const fs::path cache_dir = _get_update_cache_dir(update_cache_parent(), version, expected_sha256);
-  fs::create_directories(cache_dir);
+  _make_update_cache_dir(cache_dir);
   _cleanup_old_update_caches(cache_dir);
   platform::FileLock lock = _acquire_download_lock(cache_dir, platform_->process_id());
 
@@ -127,6 +140,7 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
   fs::path extraction_root;
   try {
     const fs::path archive = cache_dir / "update.zip";
+    _refuse_foreign_cache_file(archive);
     std::error_code ec;
     if (fs::exists(archive, ec)) {
       status("既存の更新ファイルを検証しています...");
@@ -141,7 +155,10 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
       status("更新ファイルをダウンロードしています...");
       const DownloadContext context{user_agent(),
                                     [this](const fs::path& folder) { return platform_->free_bytes(folder); },
-                                    download_limits_, transport_.trusted_ca_file};
+                                    download_limits_,
+                                    transport_.trusted_ca_file,
+                                    size_is_signed,
+                                    &cancel_requested_};
       _download_file(url, archive, expected_size, [&](double f) { progress(0.1 + 0.65 * f); }, status, context);
     }
     status("更新ファイルを検証しています...");
@@ -161,6 +178,7 @@ void UpdateChecker::run_auto_update_steps(const CheckResult& update_info,
                        [this](const fs::path& folder) { return platform_->free_bytes(folder); });
     _safe_extract_zip(archive, extract_dir);
     const fs::path payload = _find_payload_root(extract_dir);
+    fail_if_cancelled();
 
     status("アップデートを適用します。アプリを終了します。");
     progress(1.0);

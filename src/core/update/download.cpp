@@ -3,11 +3,12 @@
 #include <sodium.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <fstream>
 #include <system_error>
 #include <vector>
 
+#include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/text/utf8.h"
 #include "core/update/update_constants.h"
 #include "core/update/update_error.h"
@@ -42,12 +43,6 @@ std::string first_characters(std::string_view text, std::size_t count) {
   return std::string(text.substr(0, pos));
 }
 
-// Why a write to the file failed, in the system's words where it has them.
-std::string write_error_text(const fs::path& path) {
-  const int code = errno;
-  return "cannot write " + path.string() + (code != 0 ? ": " + std::generic_category().message(code) : "");
-}
-
 std::uint64_t file_size_or_zero(const fs::path& path) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
@@ -63,21 +58,23 @@ class WriteFailure : public UpdateError {
 
 // One request of the download loop and what became of it.
 struct Attempt {
-  enum class Outcome { written, restart, resume_refused, failed_status } outcome = Outcome::written;
+  enum class Outcome { written, restart, failed_status } outcome = Outcome::written;
   long status = 0;
   std::string error_body;  // the first bytes of a failed reply
 };
 
 }  // namespace
 
-std::chrono::milliseconds download_deadline(std::uint64_t bytes_to_come, const DownloadLimits& limits) {
+std::chrono::milliseconds download_deadline(std::uint64_t bytes_to_come, bool size_is_signed,
+                                            const DownloadLimits& limits) {
   const std::uint64_t rate = std::max<std::uint64_t>(limits.floor_bytes_per_second, 1);
   const std::uint64_t seconds = bytes_to_come / rate;
   const std::uint64_t rest_ms = ((bytes_to_come % rate) * 1000 + rate - 1) / rate;
   // Clamped far beyond any transfer: a size from outside may be anything.
   constexpr std::uint64_t MAX_MS = std::uint64_t{1} << 40;
   const std::uint64_t ms = seconds >= MAX_MS / 1000 ? MAX_MS : seconds * 1000 + rest_ms;
-  return limits.deadline_allowance + std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+  const auto deadline = limits.deadline_allowance + std::chrono::milliseconds(static_cast<std::int64_t>(ms));
+  return size_is_signed ? deadline : std::min(deadline, limits.unsigned_deadline_cap);
 }
 
 void _download_file(const std::string& url, const fs::path& output_path, std::uint64_t expected_size,
@@ -89,6 +86,13 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
   auto status = [&](const std::string& text) {
     if (status_callback) status_callback(text);
   };
+  fs::path partial = output_path;
+  partial += ".partial";
+  // Neither name is looked at, measured or written through unless it is a
+  // regular file of ours: the cache folder may be writable by others.
+  _refuse_foreign_cache_file(output_path);
+  _refuse_foreign_cache_file(partial);
+
   std::error_code ec;
   if (fs::exists(output_path, ec)) {
     if (expected_size == 0 || file_size_or_zero(output_path) == expected_size) {
@@ -98,8 +102,6 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
     fs::remove(output_path, ec);
   }
 
-  fs::path partial = output_path;
-  partial += ".partial";
   const fs::path folder = output_path.parent_path();
   std::uint64_t partial_length = fs::exists(partial, ec) ? file_size_or_zero(partial) : 0;
   if (expected_size > 0 && partial_length > expected_size) {
@@ -127,11 +129,14 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
       TransportOptions transport;
       transport.connect_timeout = context.limits.connect_timeout;
       transport.read_timeout = context.limits.read_timeout;
-      transport.deadline = download_deadline(size_limit - std::min(size_limit, partial_length), context.limits);
+      transport.deadline = download_deadline(size_limit - std::min(size_limit, partial_length),
+                                             context.size_is_signed && expected_size > 0, context.limits);
+      transport.minimum_rate = {context.limits.floor_bytes_per_second, context.limits.rate_window};
+      transport.cancel = context.cancel;
       transport.trusted_ca_file = context.trusted_ca_file;
 
       Attempt attempt;
-      std::ofstream out;
+      std::optional<platform::PrivateFile> out;
       std::vector<char> block;
       block.reserve(DOWNLOAD_BLOCK_BYTES);
       std::uint64_t received = partial_length;
@@ -146,13 +151,32 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         } catch (const UpdateError& full) {
           throw WriteFailure(full.what());
         }
-        errno = 0;
-        out.write(block.data(), static_cast<std::streamsize>(block.size()));
-        out.flush();
-        if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
+        std::string error;
+        if (!out->write(std::string_view(block.data(), block.size()), &error))
+          throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\ncannot write " + path_text(partial) + ": " + error);
         received += block.size();
         block.clear();
         report();
+      };
+      // The partial file, never through a link: appended to only while it
+      // is still the regular file of ours that was measured, else made anew
+      // and exclusively.
+      auto open_partial = [&] {
+        std::string error;
+        if (resuming) {
+          out = platform::PrivateFile::open(partial, platform::PrivateFile::Mode::append_existing, &error);
+          if (out && out->size() != partial_length) {
+            out.reset();
+            error = "changed while it was being resumed";
+          }
+        } else {
+          fs::remove(partial, ec);
+          out = platform::PrivateFile::open(partial, platform::PrivateFile::Mode::create_new, &error);
+        }
+        if (!out) {
+          _refuse_foreign_cache_file(partial);
+          throw UpdateError(std::string(DOWNLOAD_FAILED) + "\n" + path_text(partial) + ": " + error);
+        }
       };
 
       StreamHandler handler;
@@ -161,14 +185,11 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         if (resuming) {
           const std::string* range = find_header(reply_headers, "content-range");
           const std::string expected_range = "bytes " + std::to_string(partial_length) + "-";
-          // A server may ignore the range or answer another one: only a
-          // 206 that continues exactly where the file ends may be appended.
-          if (code == 200 || code == 416 || (code == 206 && (!range || !range->starts_with(expected_range)))) {
+          // Only a 206 that continues exactly where the file ends may be
+          // appended. Anything else (the range ignored, refused, another
+          // range, a server error) starts again from zero.
+          if (code != 206 || !range || !range->starts_with(expected_range)) {
             attempt.outcome = Attempt::Outcome::restart;
-            return false;
-          }
-          if (code != 206) {
-            attempt.outcome = Attempt::Outcome::resume_refused;
             return false;
           }
         } else if (code != 200) {
@@ -179,9 +200,7 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
         if (const std::string* length = find_header(reply_headers, "content-length"))
           content_length = std::strtoull(length->c_str(), nullptr, 10);
         total = expected_size > 0 ? expected_size : partial_length + std::min(content_length, size_limit);
-        errno = 0;
-        out.open(partial, std::ios::binary | (resuming ? std::ios::app : std::ios::trunc));
-        if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
+        open_partial();
         report();
         return true;
       };
@@ -212,30 +231,30 @@ void _download_file(const std::string& url, const fs::path& output_path, std::ui
 
       try {
         stream_get(url, headers, handler, transport);
-      } catch (const TransportError&) {
+      } catch (const TransportError& error) {
         // What arrived before the break is kept for the next attempt to resume.
-        if (out.is_open()) flush();
+        if (out) flush();
+        if (dynamic_cast<const TransferCancelled*>(&error)) throw UpdateError(UPDATE_CANCELLED);
         throw;
       }
       if (attempt.outcome == Attempt::Outcome::restart) {
+        // Once: the next request has no range, so it cannot come back here.
         fs::remove(partial, ec);
         partial_length = 0;
         status("更新ファイルを最初からダウンロードしています...");
         continue;
       }
-      if (attempt.outcome == Attempt::Outcome::resume_refused)
-        throw UpdateError("更新ファイルの再開に失敗しました。\nHTTP " + std::to_string(attempt.status));
       if (attempt.outcome == Attempt::Outcome::failed_status)
         throw UpdateError(std::string(DOWNLOAD_FAILED) + "\nHTTP " + std::to_string(attempt.status) + ": " +
                           first_characters(attempt.error_body, 300));
       flush();
-      errno = 0;
-      out.close();
-      if (!out) throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\n" + write_error_text(partial));
+      std::string error;
+      if (out && !out->close(&error))
+        throw WriteFailure(std::string(DOWNLOAD_FAILED) + "\ncannot write " + path_text(partial) + ": " + error);
       break;
     }
   } catch (const WriteFailure&) {
-    // The stream is closed by now; a full disk must not stay full.
+    // The file is closed by now; a full disk must not stay full.
     fs::remove(partial, ec);
     throw;
   } catch (const UpdateError&) {

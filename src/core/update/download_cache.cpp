@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/platform/paths.h"
+#include "core/platform/private_files.h"
 #include "core/text/utf8.h"
 #include "core/update/update_constants.h"
 #include "core/update/update_error.h"
@@ -29,6 +30,21 @@ bool is_letter_or_digit(char32_t c) {
 
 constexpr const char* LOCK_BUSY = "別のアップデートダウンロードが実行中です。しばらく待ってから再度お試しください。";
 constexpr const char* DOWNLOAD_FAILED = "更新ファイルのダウンロードに失敗しました。";
+
+constexpr const char* CACHE_ENTRY_REMOVED =
+    "更新ファイルのキャッシュにあった、このアプリのものではないファイルを削除しました。もう一度お試しください。";
+constexpr const char* CACHE_ENTRY_REFUSED = "更新ファイルのキャッシュに、このアプリのものではないファイルがあります。";
+
+[[noreturn]] void refuse_cache_entry(const fs::path& path, const std::string& reason) {
+  // Removing a symbolic link or one name of a hard-linked file touches only
+  // that name; a real folder (another user's, or one where a file belongs)
+  // is left for its owner.
+  std::error_code ec;
+  const bool real_folder = fs::is_directory(fs::symlink_status(path, ec));
+  const bool removed = !real_folder && fs::remove(path, ec);
+  throw UpdateError(std::string(removed ? CACHE_ENTRY_REMOVED : CACHE_ENTRY_REFUSED) + "\n" + path_text(path) + ": " +
+                    reason);
+}
 
 bool older_than(const fs::path& path, std::chrono::hours age) {
   std::error_code ec;
@@ -66,6 +82,23 @@ fs::path _get_update_cache_dir(const fs::path& cache_parent, std::string_view ve
   return cache_parent / path_from_text(std::string(PRODUCT_ID) + "-" + safe_version + "-" + safe_sha);
 }
 
+void _make_update_cache_dir(const fs::path& cache_dir) {
+  std::error_code ec;
+  fs::create_directories(cache_dir.parent_path().parent_path(), ec);
+  for (const fs::path& folder : {cache_dir.parent_path(), cache_dir}) {
+    if (const auto reason = platform::foreign_entry_reason(folder, platform::EntryKind::folder))
+      refuse_cache_entry(folder, *reason);
+    std::string error;
+    if (!platform::make_private_folder(folder, &error))
+      throw UpdateError(std::string(DOWNLOAD_FAILED) + "\n" + path_text(folder) + ": " + error);
+  }
+}
+
+void _refuse_foreign_cache_file(const fs::path& path) {
+  if (const auto reason = platform::foreign_entry_reason(path, platform::EntryKind::file))
+    refuse_cache_entry(path, *reason);
+}
+
 void _cleanup_old_update_caches(const fs::path& active_cache_dir) {
   const fs::path parent = active_cache_dir.parent_path();
   std::error_code ec;
@@ -79,9 +112,11 @@ void _cleanup_old_update_caches(const fs::path& active_cache_dir) {
 }
 
 platform::FileLock _acquire_download_lock(const fs::path& cache_dir, int process_id) {
-  std::error_code ec;
-  fs::create_directories(cache_dir, ec);
+  _make_update_cache_dir(cache_dir);
+  _refuse_foreign_cache_file(cache_dir / DOWNLOAD_LOCK_NAME);
   std::string error;
+  // Opened without following a link, so one put in its place since the look
+  // above fails here rather than being written through.
   std::optional<platform::FileLock> lock = platform::FileLock::try_acquire(cache_dir / DOWNLOAD_LOCK_NAME, &error);
   if (!lock) throw UpdateError(error.empty() ? std::string(LOCK_BUSY) : std::string(DOWNLOAD_FAILED) + "\n" + error);
   // Informative only: who holds the lock, since when.

@@ -27,14 +27,33 @@ std::string _safe_path_part(std::string_view value);
 std::filesystem::path _get_update_cache_dir(const std::filesystem::path& cache_parent, std::string_view version,
                                             std::string_view sha256);
 
+// Makes the cache folder of one update and the "updates" folder above it
+// (the program's own cache folder above that as any folder). Anyone who can
+// write there may have put a link, a file or a folder of theirs under
+// either name: such a name is never followed or used (UpdateError, see
+// _refuse_foreign_cache_file).
+void _make_update_cache_dir(const std::filesystem::path& cache_dir);
+
+// Throws UpdateError when something other than a regular file of this user
+// with one name is at `path` (a symbolic link, dangling or not, a hard link
+// to a file elsewhere, a folder, another user's file): writing through it
+// would truncate, extend or create a file of someone else's choosing. The
+// name itself is removed first when that is safe (a link or a file: only the
+// name goes, never what it points to), so the next attempt starts clean; the
+// message says so, and names the path and what it is. Nothing is done when
+// nothing is there.
+void _refuse_foreign_cache_file(const std::filesystem::path& path);
+
 // Removes the sibling folders of `active_cache_dir` last modified 14 days ago
 // or earlier; every error is ignored.
 void _cleanup_old_update_caches(const std::filesystem::path& active_cache_dir);
 
-// Locks the folder's lock file, writing the holder's process id and the time
-// into it; throws UpdateError when another living process holds it. The
-// lock is the operating system's, dropped when its holder dies however it
-// dies, so a file left behind by a killed download never blocks the next.
+// Makes the folder as _make_update_cache_dir does, then locks its lock file,
+// writing the holder's process id and the time into it; throws UpdateError
+// when another living process holds it, or when the lock file is not a
+// regular file of this user's (_refuse_foreign_cache_file). The lock is the
+// operating system's, dropped when its holder dies however it dies, so a
+// file left behind by a killed download never blocks the next.
 platform::FileLock _acquire_download_lock(const std::filesystem::path& cache_dir, int process_id);
 // Deletes the lock file and lets go of the lock.
 void _release_download_lock(platform::FileLock& lock);

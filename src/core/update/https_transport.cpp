@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <deque>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -66,10 +67,29 @@ struct Transfer {
   bool stopped_by_caller = false;
   bool too_large = false;
   bool timed_out = false;
+  bool too_slow = false;
+  bool cancelled = false;
   // What a callback threw, held until libcurl has returned.
   std::exception_ptr failure;
   std::chrono::milliseconds read_timeout{};
+  MinimumRate minimum_rate;
+  const std::atomic<bool>* cancel = nullptr;
   Clock::time_point last_activity = Clock::now();
+  // Bytes received by each moment of the last rate window, oldest first.
+  std::deque<std::pair<Clock::time_point, curl_off_t>> received;
+
+  // True when less came in over the last whole window than the floor asks.
+  bool below_minimum_rate(Clock::time_point now, curl_off_t bytes) {
+    if (minimum_rate.bytes_per_second == 0 || minimum_rate.window.count() <= 0) return false;
+    received.emplace_back(now, bytes);
+    const Clock::time_point window_start = now - minimum_rate.window;
+    // Keep the last moment at or before the window's start: the window is measured from it.
+    while (received.size() >= 2 && received[1].first <= window_start) received.pop_front();
+    if (received.front().first > window_start) return false;  // not yet a whole window
+    const auto window_ms = static_cast<std::uint64_t>(minimum_rate.window.count());
+    const std::uint64_t wanted = minimum_rate.bytes_per_second * window_ms / 1000;
+    return static_cast<std::uint64_t>(bytes - received.front().second) < wanted;
+  }
 
   bool announce_response() {
     if (response_seen) return true;
@@ -133,15 +153,26 @@ std::size_t on_body(char* data, std::size_t size, std::size_t count, void* user)
   }
 }
 
-// libcurl has no time-out between reads; this ends a transfer whose server
-// stays silent for longer than the read time-out once connected.
-int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+// libcurl has no time-out between reads and no floor rate of our kind; this
+// ends a transfer whose server stays silent for longer than the read
+// time-out, or brings in too little over a window, once connected. It also
+// ends one that is cancelled, connecting or not.
+int on_progress(void* user, curl_off_t, curl_off_t downloaded, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->cancel && transfer->cancel->load(std::memory_order_relaxed)) {
+    transfer->cancelled = true;
+    return 1;
+  }
   curl_off_t connected_us = 0;
   curl_easy_getinfo(transfer->handle, CURLINFO_CONNECT_TIME_T, &connected_us);
   if (connected_us == 0) return 0;  // still connecting: the connect time-out rules
-  if (Clock::now() - transfer->last_activity > transfer->read_timeout) {
+  const Clock::time_point now = Clock::now();
+  if (now - transfer->last_activity > transfer->read_timeout) {
     transfer->timed_out = true;
+    return 1;
+  }
+  if (transfer->below_minimum_rate(now, downloaded)) {
+    transfer->too_slow = true;
     return 1;
   }
   return 0;
@@ -158,6 +189,8 @@ long perform(const HttpRequest& request, Transfer& transfer, const TransportOpti
   CURL* curl = handle.get();
   transfer.handle = curl;
   transfer.read_timeout = options.read_timeout;
+  transfer.minimum_rate = options.minimum_rate;
+  transfer.cancel = options.cancel;
 
   std::unique_ptr<curl_slist, SlistDeleter> header_list;
   for (const std::string& header : request.headers) {
@@ -202,6 +235,12 @@ long perform(const HttpRequest& request, Transfer& transfer, const TransportOpti
   curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
   if (transfer.failure) std::rethrow_exception(transfer.failure);
   if (transfer.stopped_by_caller) return status;
+  if (transfer.cancelled) throw TransferCancelled();
+  if (transfer.too_slow)
+    throw TransportError("Too slow: fewer than " +
+                         std::to_string(options.minimum_rate.bytes_per_second *
+                                        static_cast<std::uint64_t>(options.minimum_rate.window.count()) / 1000) +
+                         " bytes in " + std::to_string(options.minimum_rate.window.count()) + " ms");
   if (transfer.timed_out)
     throw TransportError("Read timed out: no data for " + std::to_string(options.read_timeout.count()) + " ms");
   // Once the request was on its way, a time-out can only be the deadline's

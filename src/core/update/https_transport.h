@@ -4,7 +4,9 @@
 // can run a local service.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <stdexcept>
@@ -21,6 +23,21 @@ class TransportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The transfer was ended because its cancel flag was set.
+class TransferCancelled : public TransportError {
+ public:
+  TransferCancelled() : TransportError("cancelled") {}
+};
+
+// The least a reply must bring in: `bytes_per_second` averaged over every
+// `window` once connected. A server that sends a byte now and then meets
+// any wait for data and, with a large announced size, a deadline far away;
+// it never meets this. Zero bytes: no floor.
+struct MinimumRate {
+  std::uint64_t bytes_per_second = 0;
+  std::chrono::milliseconds window{30'000};
+};
+
 struct TransportOptions {
   std::chrono::milliseconds connect_timeout{10'000};
   // The longest wait for the next bytes of the reply, once connected.
@@ -29,6 +46,9 @@ struct TransportOptions {
   // that sends a byte now and then never meets the read time-out, so every
   // request also ends at this deadline.
   std::chrono::milliseconds deadline{30'000};
+  MinimumRate minimum_rate;
+  // Ends the transfer at once (TransferCancelled) when another thread sets it.
+  const std::atomic<bool>* cancel = nullptr;
   // The one certificate authority to trust instead of the system's (tests);
   // empty: the system's authorities.
   std::filesystem::path trusted_ca_file;

@@ -7,6 +7,7 @@
 // nowhere else: never logged, shown, written to settings.ini or put in a result.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -81,6 +82,11 @@ class UpdateChecker {
   // UpdateError with a text for the user.
   void run_auto_update(const CheckResult& update_info, const std::function<void(const std::string&)>& set_status,
                        const std::function<void(double)>& set_progress);
+  // Asks a running automatic update, from any thread, to end at once: the
+  // transfer stops (what arrived is kept for the next attempt) and nothing
+  // after it runs; run_auto_update then fails with "アップデートを中止しました。".
+  // For the window that waits for the update, when the user closes it.
+  void cancel_auto_update();
 
   // The version query: the reply document, or the reason there is none.
   std::pair<std::optional<nlohmann::json>, std::optional<std::string>> _fetch_version_info();
@@ -106,6 +112,7 @@ class UpdateChecker {
   TimePoint now() const;
   std::string user_agent() const;
   void fail_unless_auto_update_possible() const;
+  void fail_if_cancelled() const;
   void run_auto_update_steps(const CheckResult& update_info, const std::function<void(const std::string&)>& set_status,
                              const std::function<void(double)>& set_progress);
 
@@ -125,6 +132,7 @@ class UpdateChecker {
   std::function<TimePoint()> now_;
   std::shared_ptr<UpdatePlatform> platform_;
   UpdateHost host_;
+  std::atomic<bool> cancel_requested_{false};
 };
 
 }  // namespace vistrel::update

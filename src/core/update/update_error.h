@@ -12,4 +12,7 @@ class UpdateError : public std::runtime_error {
   explicit UpdateError(const std::string& message) : std::runtime_error(message) {}
 };
 
+// The user cancelled the automatic update (UpdateChecker::cancel_auto_update).
+inline constexpr const char* UPDATE_CANCELLED = "アップデートを中止しました。";
+
 }  // namespace vistrel::update

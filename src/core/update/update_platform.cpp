@@ -14,10 +14,7 @@ bool UpdatePlatform::auto_update_supported() const { return platform::auto_updat
 bool UpdatePlatform::is_distributed_executable() const { return platform::is_distributed_executable(); }
 fs::path UpdatePlatform::executable_path() const { return platform::executable_path(); }
 fs::path UpdatePlatform::cache_app_dir() const { return platform::update_cache_app_dir(); }
-fs::path UpdatePlatform::temp_dir() const {
-  std::error_code ec;
-  return fs::temp_directory_path(ec);
-}
+fs::path UpdatePlatform::temp_dir() const { return platform::temporary_dir(); }
 std::optional<std::uint64_t> UpdatePlatform::free_bytes(const fs::path& folder) const {
   return volume_free_bytes(folder);
 }

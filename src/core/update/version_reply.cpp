@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "core/update/server_text.h"
 #include "core/update/version_rule.h"
 
 namespace vistrel::update {
@@ -27,7 +28,10 @@ VersionReplyDocument decode_version_reply(long http_status, std::string_view bod
     if (is_empty_document(document)) return {};
     return {std::move(document), std::nullopt};
   } catch (const nlohmann::json::exception& error) {
-    return {std::nullopt, error.what()};
+    // The decoder quotes the byte it stopped at: from a page that is not
+    // UTF-8 (a captive portal's Latin-1, UTF-16), a byte no UTF-8 text may
+    // hold, and this text is shown and put in JSON.
+    return {std::nullopt, printable_line(error.what())};
   }
 }
 
@@ -72,6 +76,14 @@ CheckResult evaluate_version_document(const nlohmann::json& document, std::strin
   if (latest.empty()) {
     result.status = CheckStatus::invalid_payload;
     result.error = "latest_version not found";
+    return result;
+  }
+  // Anything else would be compared, shown and made into a cache folder's
+  // name: a text of any length or form is a malformed reply, not a version.
+  if (!is_version_text(latest)) {
+    result.status = CheckStatus::invalid_payload;
+    result.error = "latest_version is not a version number (digits and dots, at most " +
+                   std::to_string(MAX_VERSION_CHARS) + " characters)";
     return result;
   }
 

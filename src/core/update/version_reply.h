@@ -25,7 +25,8 @@ VersionReplyDocument decode_version_reply(long http_status, std::string_view bod
 
 // Compares the document's latest_version with the running version.
 // `should_notify` is asked (with the version as sent) only for a newer
-// version. The result is invalid_payload without latest_version, else
+// version. The result is invalid_payload without latest_version or with
+// one that is not of the documented form (is_version_text), else
 // snoozed, update_available or up_to_date; `checked` is set. A document of
 // an unexpected shape (not an object, a size that is not a number) throws
 // std::runtime_error, which the caller reports as fetch_failed.

@@ -52,6 +52,10 @@ std::optional<std::vector<std::string>> _version_parts(std::string_view value) {
   return numbers;
 }
 
+bool is_version_text(std::string_view value) {
+  return value.size() <= MAX_VERSION_CHARS && _version_parts(value).has_value();
+}
+
 bool _is_newer_version(std::string_view latest, std::string_view current) {
   const auto a = _version_parts(latest);
   const auto b = _version_parts(current);

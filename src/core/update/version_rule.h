@@ -22,6 +22,16 @@ std::optional<std::vector<std::string>> _version_parts(std::string_view value);
 // is greater; an unreadable side is never newer.
 bool _is_newer_version(std::string_view latest, std::string_view current);
 
+// The longest version text the service may send (white space and leading
+// "v" included): far beyond any real version, and short enough for a folder
+// name.
+inline constexpr std::size_t MAX_VERSION_CHARS = 32;
+
+// True when the text is a version of the documented form: decimal digits
+// separated by single dots, with white space around it and leading "v"/"V"
+// allowed, at most MAX_VERSION_CHARS long.
+bool is_version_text(std::string_view value);
+
 // The text without leading "v" characters, as the running version is kept.
 std::string strip_leading_v(std::string_view version);
 

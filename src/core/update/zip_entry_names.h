@@ -18,7 +18,10 @@ std::optional<std::string> decode_entry_name(std::string_view raw, bool utf8_fla
 // by "/" without "." parts (empty: the folder itself); nothing when it would
 // leave the folder or cannot be written safely on every system: a "..",
 // a leading "/" or "\", a ":" (drive letters, alternate streams), a NUL or
-// another control character.
+// another control character, or a part that Windows takes for another file
+// (trailing dots or spaces, a device name such as CON or COM1.dll, an 8.3
+// short name such as VISTRE~1.EXE). The rule is the same on every system:
+// the archive is installed on Windows.
 std::optional<std::string> safe_entry_path(std::string_view name);
 
 // True for names that stand for a folder (a trailing "/" or "\"). Only a

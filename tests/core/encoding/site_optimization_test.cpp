@@ -1,7 +1,13 @@
 #include "core/encoding/site_optimization.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 
@@ -231,6 +237,147 @@ TEST_F(SiteOptimization, ABackupThatDoesNotFitNamesTheTemporaryFolder) {
   for (int i = 0; i < 4; ++i)
     EXPECT_EQ(testing::read_file(folder / ("frame_" + std::to_string(i) + ".jpg")), originals[i]) << i;
   EXPECT_TRUE(fs::is_empty(disk.path()));  // the part of the backup that fitted is gone
+}
+
+// A stop asked for at any moment of the fitting (before it, while the
+// originals are backed up, while a pass rewrites the stills, between passes)
+// ends it there: no further pass, every still byte for byte as it was
+// written, the backup gone, and the result says it stopped.
+TEST_F(SiteOptimization, AStopEndsTheFittingWithTheStillsUnchanged) {
+  testing::EnvGuard env;
+  env.set("TMPDIR", (dir / "tmp").string());
+  fs::create_directories(dir / "tmp");
+  const std::vector<std::string> originals = write_stills(6, {160, 120});
+  // About half: the first pass (at 0.79) is still over, the second may meet it.
+  const double limit = total_mb() * 0.5;
+  struct Case {
+    const char* name;
+    const char* stop_at;  // the log line after which the stop comes
+    int trials;           // trial lines logged before the stop took effect
+  };
+  const Case cases[] = {
+      {"before the fitting", nullptr, 0},
+      {"while the originals are backed up", "log.site_backup_in_progress", 0},
+      {"while a pass rewrites the stills", "log.site_trial_scale", 1},
+      {"between passes", "log.site_trial_result", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::atomic<bool> stop{c.stop_at == nullptr};
+    testing::RecordingReporter log{Language::en};
+    log.on_log = [&](std::string_view key) {
+      if (c.stop_at && key == c.stop_at) stop = true;
+    };
+    const SiteOptimizationResult result = optimize_for_site({.folder = folder,
+                                                             .limits = {limit, std::nullopt, std::nullopt, std::nullopt},
+                                                             .site_label = "X",
+                                                             .jpeg_quality = 95,
+                                                             .reporter = log,
+                                                             .pool = pool,
+                                                             .stop_requested = &stop});
+    EXPECT_TRUE(result.stopped);
+    EXPECT_FALSE(result.write_failed);
+    const auto keys = log.log_keys();
+    EXPECT_EQ(keys.back(), "log.site_optimization_stopped");
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.site_trial_scale"), c.trials);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.site_optimization_complete"), 0);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "log.site_min_scale_exceeded"), 0);
+    for (int i = 0; i < 6; ++i)
+      EXPECT_EQ(testing::read_file(folder / ("frame_" + std::to_string(i) + ".jpg")), originals[i]) << i;
+    EXPECT_EQ(_collect_image_files(folder).size(), 6u);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+  }
+}
+
+// The temporary folder as TMPDIR names it: empty means the system's default;
+// a folder that is missing, or a file, is named in the log with the reason,
+// and the stills stay as they were.
+TEST_F(SiteOptimization, TheTemporaryFolderIsTheSystemsOrNamedWhenItRefuses) {
+  const std::vector<std::string> originals = write_stills(3, {160, 120});
+  testing::write_file(dir / "a-file", "not a folder");
+  struct Case {
+    const char* name;
+    std::string tmpdir;
+    std::optional<std::string> refusal;  // absent: the backup is made
+  };
+  const Case cases[] = {
+      {"empty", "", std::nullopt},
+      {"missing", (dir / "missing").string(), "temporary folder " + (dir / "missing").string() + " (No such file or directory)"},
+      {"a file", (dir / "a-file").string(), "temporary folder " + (dir / "a-file").string() + " (Not a directory)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int i = 0; i < 3; ++i) testing::write_file(folder / ("frame_" + std::to_string(i) + ".jpg"), originals[i]);
+    testing::EnvGuard env;
+    env.set("TMPDIR", c.tmpdir);
+    reporter.clear();
+    const SiteOptimizationResult result = optimize({total_mb() * 0.5, std::nullopt, std::nullopt, std::nullopt}, "X");
+    EXPECT_EQ(result.backup_failed, c.refusal.has_value());
+    if (c.refusal) {
+      const std::string text = line("log.site_backup_failed");
+      EXPECT_NE(text.find(*c.refusal), std::string::npos) << text;
+      for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(testing::read_file(folder / ("frame_" + std::to_string(i) + ".jpg")), originals[i]) << i;
+    } else {
+      EXPECT_TRUE(reporter.logged("log.site_trial_scale"));
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "missing"));
+}
+
+// Backups in the temporary folder that a killed program left: removed when
+// their mark is held by nobody and their process is gone. One whose program
+// still runs, one kept on purpose (no mark), and anything that only bears
+// the name stay.
+TEST_F(SiteOptimization, BackupsOfAProgramThatIsGoneAreCleared) {
+  const fs::path tmp = dir / "tmp";
+  fs::create_directories(tmp);
+  // A process id that no process has: a child that has ended and been reaped.
+  const pid_t gone = ::fork();
+  if (gone == 0) ::_exit(0);
+  ::waitpid(gone, nullptr, 0);
+  // A running program that holds its mark, as optimize_for_site does.
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const fs::path living_folder = tmp / "site_optimize_0_0";  // renamed once its id is known
+  fs::create_directories(living_folder);
+  const std::string living_mark = (living_folder / ".vistrel-owner").string();
+  const pid_t living = ::fork();
+  if (living == 0) {
+    const int fd = ::open(living_mark.c_str(), O_RDWR | O_CREAT, 0600);
+    if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "x", 1) != 1) ::_exit(1);
+    while (true) ::pause();
+  }
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  const std::string living_name = "site_optimize_" + std::to_string(living) + "_0";
+  fs::rename(living_folder, tmp / living_name);
+
+  auto backup = [&](const std::string& name, bool mark) {
+    fs::create_directories(tmp / name);
+    testing::write_file(tmp / name / "frame_0.jpg", "a still");
+    if (mark) testing::write_file(tmp / name / ".vistrel-owner", "");
+  };
+  const std::string id = std::to_string(gone);
+  backup("site_optimize_" + id + "_0", true);   // killed: goes
+  backup("site_optimize_" + id + "_1", true);   // killed: goes
+  backup("site_optimize_" + id + "_2", false);  // kept on purpose: stays
+  backup("site_optimize_" + id + "_x", true);   // not one of ours: stays
+  backup("site_optimize_kept", true);           // nor this
+  fs::create_directory_symlink(tmp / ("site_optimize_" + id + "_2"), tmp / ("site_optimize_" + id + "_3"));
+
+  clear_abandoned_backups(tmp);
+  ::kill(living, SIGKILL);
+  ::waitpid(living, nullptr, 0);
+
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(tmp)) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected{living_name, "site_optimize_" + id + "_2", "site_optimize_" + id + "_3",
+                                    "site_optimize_" + id + "_x", "site_optimize_kept"};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(testing::read_file(tmp / ("site_optimize_" + id + "_2") / "frame_0.jpg"), "a still");
 }
 
 }  // namespace

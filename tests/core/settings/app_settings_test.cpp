@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/settings/config_readers.h"
 #include "core/settings/ini_document.h"
 #include "core/settings/settings_file.h"
@@ -176,6 +178,41 @@ TEST_F(SettingsFixture, ASymbolicLinkStaysAndItsTargetIsWritten) {
     names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"dotfiles", "settings.ini", "vistrel.ini"}));
+}
+
+// settings.ini as a symbolic link that leads round in a loop (to itself, or
+// through another link back to itself) names no file: nothing is written
+// through it or in its place, the link stays as it was, and the reason is
+// what the window logs at start.
+TEST_F(SettingsFixture, ALinkLoopIsNeitherWrittenThroughNorReplaced) {
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const Case cases[] = {
+      {"a link to itself", [&] { fs::create_symlink("settings.ini", ini); }},
+      {"two links to each other",
+       [&] {
+         fs::create_symlink("other.ini", ini);
+         fs::create_symlink("settings.ini", dir / "other.ini");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(ini);
+    fs::remove(dir / "other.ini");
+    c.make();
+    const fs::path target = fs::read_symlink(ini);
+    const KeptSettings kept = keep_unreadable_settings(ini);
+    EXPECT_FALSE(kept.copy);
+    EXPECT_EQ(kept.failure, std::optional<std::string>("it is a symbolic link that leads round in a loop"));
+    EXPECT_EQ(load_language_setting(ini), Language::en);  // the start stores the language: refused
+    EXPECT_FALSE(save_app_settings(ini, AppSettings{}, {}));  // and so is the close
+    EXPECT_TRUE(fs::is_symlink(ini));
+    if (fs::is_symlink(ini)) EXPECT_EQ(fs::read_symlink(ini), target);
+    for (const auto& entry : fs::directory_iterator(dir.path()))
+      EXPECT_TRUE(fs::is_symlink(entry.symlink_status())) << entry.path();  // nothing new beside them
+  }
 }
 
 TEST_F(SettingsFixture, LanguageIsStoredOnceDetected) {

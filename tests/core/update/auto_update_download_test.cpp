@@ -57,8 +57,12 @@ TEST_F(AutoUpdateDownload, PartialDownloadResumesWhereItEnds) {
   EXPECT_NEAR(0.1 + 0.65 * 0.4, 0.36, 1e-9);
 }
 
+// Whatever the server answers to the range instead of its continuation (the
+// whole file, a refusal, a server error), the partial file goes and the
+// archive is fetched once more from zero: a server that cannot resume never
+// wedges the cache.
 TEST_F(AutoUpdateDownload, RangeAnsweredWholeOrRefusedStartsAgainFromZero) {
-  for (Range reply : {Range::full_200, Range::status_416}) {
+  for (Range reply : {Range::full_200, Range::status_416, Range::status_500}) {
     SCOPED_TRACE(static_cast<int>(reply));
     fs::create_directories(cache_dir());
     testing::write_file(cache_dir() / "update.zip.partial", "garbage that is not the start of the archive");
@@ -81,13 +85,13 @@ TEST_F(AutoUpdateDownload, EachTransferFaultHasItsMessage) {
   const std::size_t size = service.archive.size();
   const std::string wrong_sha(64, 'a');
   const Case cases[] = {
-      {"range answered 500",
+      {"range answered 500, and the request from zero too",
        [&] {
          fs::create_directories(cache_dir());
          testing::write_file(cache_dir() / "update.zip.partial", service.archive.substr(0, 10));
-         service.range_reply = Range::status_500;
+         service.archive_status = 500;
        },
-       "更新ファイルの再開に失敗しました。\nHTTP 500"},
+       "更新ファイルのダウンロードに失敗しました。\nHTTP 500: " + std::string(300, 'x')},
       {"archive answered 500", [&] { service.archive_status = 500; },
        "更新ファイルのダウンロードに失敗しました。\nHTTP 500: " + std::string(300, 'x')},
       {"announced size larger than the archive",
@@ -122,6 +126,28 @@ TEST_F(AutoUpdateDownload, EachTransferFaultHasItsMessage) {
     EXPECT_TRUE(temp_entries().empty());
     expect_nothing_written_elsewhere();
   }
+}
+
+// A cut download, then a server that answers every range with 500 and is
+// down for a moment: the failed attempt has already dropped the partial
+// file, so the next one asks from zero instead of failing the same way
+// until the cache is removed by hand.
+TEST_F(AutoUpdateDownload, AServerThatCannotResumeNeverWedgesTheCache) {
+  fs::create_directories(cache_dir());
+  testing::write_file(cache_dir() / "update.zip.partial", service.archive.substr(0, 10));
+  service.range_reply = Range::status_500;
+  service.archive_status = 500;
+  EXPECT_TRUE(run().starts_with("更新ファイルのダウンロードに失敗しました。\nHTTP 500: "));
+  EXPECT_FALSE(fs::exists(cache_dir() / "update.zip.partial"));
+  auto requests = service.requests();
+  ASSERT_EQ(service.count("/files/update.zip"), 2u);
+  EXPECT_EQ(requests[requests.size() - 2].range, "bytes=10-");
+  EXPECT_EQ(requests.back().range, "");
+
+  service.archive_status.reset();
+  EXPECT_EQ(run(), "");
+  EXPECT_EQ(service.count("/files/update.zip"), 3u);
+  EXPECT_EQ(service.requests().back().range, "");
 }
 
 TEST_F(AutoUpdateDownload, CutShortTransferKeepsItsPartAndTheNextAttemptResumes) {

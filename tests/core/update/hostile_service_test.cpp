@@ -7,10 +7,15 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "auto_update_fixture.h"
 #include "core/update/download_cache.h"
@@ -99,6 +104,7 @@ TEST_F(HostileService, RepliesSentAByteAtATimeEndAtTheirDeadline) {
 }
 
 TEST_F(HostileService, ArchiveWithoutEndOrThatCannotBeWrittenLeavesNoPartialFile) {
+  std::optional<rlim_t> file_size_cap;
   struct Case {
     const char* name;
     std::function<void()> arrange;
@@ -119,21 +125,31 @@ TEST_F(HostileService, ArchiveWithoutEndOrThatCannotBeWrittenLeavesNoPartialFile
          os->disk_bytes = MIN_FREE_SPACE_BUFFER + (3u << 19);  // room for one block and a half
        },
        "更新ファイル用の空き容量が不足しています。\n"},
-      {"a write fails",
-       [&] {
-         fs::create_directories(cache_dir());
-         fs::create_symlink("/dev/full", partial());
-       },
-       DOWNLOAD_FAILED + "\ncannot write " + partial().string() + ": No space left on device"},
+      // Files may grow to 100 bytes: the lock's two lines fit, the archive does not.
+      {"a write fails", [&] { file_size_cap = 100; },
+       DOWNLOAD_FAILED + "\ncannot write " + partial().string() + ": File too large"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     service.archive_endless = false;
     service.update_body.reset();
     os->disk_bytes.reset();
+    file_size_cap.reset();
     fs::remove_all(os->cache_app_dir());
     c.arrange();
-    const std::string message = run_bounded();
+    std::string message;
+    if (file_size_cap) {
+      std::signal(SIGXFSZ, SIG_IGN);
+      rlimit old{};
+      ::getrlimit(RLIMIT_FSIZE, &old);
+      rlimit cap = old;
+      cap.rlim_cur = *file_size_cap;
+      ::setrlimit(RLIMIT_FSIZE, &cap);
+      message = run_bounded();
+      ::setrlimit(RLIMIT_FSIZE, &old);
+    } else {
+      message = run_bounded();
+    }
     EXPECT_TRUE(message.starts_with(c.message_start)) << message;
     EXPECT_FALSE(fs::exists(fs::symlink_status(partial())));
     expect_nothing_applied();
@@ -209,6 +225,8 @@ TEST_F(HostileService, EntriesThatLandInOneFileRefuseTheArchive) {
 }
 
 TEST_F(HostileService, DownloadOfAnotherOrOlderVersionIsRefused) {
+  std::string long_version = "1.51";
+  for (int i = 0; i < 150; ++i) long_version += ".0";
   struct Case {
     const char* offered;
     std::optional<const char*> reply_version;  // absent: the reply names none
@@ -221,6 +239,8 @@ TEST_F(HostileService, DownloadOfAnotherOrOlderVersionIsRefused) {
       {"1.49", std::nullopt, "更新ファイルのバージョンが現在のバージョンより新しくありません。\ncurrent=1.50, actual=1.49"},
       {"1.51", "v1.51", ""},
       {"1.51", std::nullopt, ""},
+      // It would name the cache folder: one past any file name's length.
+      {"1.51", long_version.c_str(), "アップデート情報の形式が正しくありません。"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.offered) + " / " + c.reply_version.value_or("none"));
@@ -351,6 +371,194 @@ TEST_F(HostileService, SignedBuildTakesOnlyUpdatesTheMakerSigned) {
   p.update_public_key = public_key;
   EXPECT_TRUE(run_bounded(std::move(p)).starts_with("更新ファイルの"));
   EXPECT_EQ(os->starts.size(), 2u);  // the two accepted cases above, no more
+}
+
+// Someone who can write into the cache folder plants names there that lead
+// to a file of the user's (or to where one would be made). The update never
+// writes, truncates or creates anything through them: each is refused with
+// its path and what it is, removed (the name only), and the next attempt
+// downloads as usual. The user's file stays as it was throughout.
+TEST_F(HostileService, CacheFilesPlantedAsLinksAreNeverWrittenThrough) {
+  const std::string REMOVED =
+      "更新ファイルのキャッシュにあった、このアプリのものではないファイルを削除しました。もう一度お試しください。";
+  const fs::path elsewhere = dir / "elsewhere";
+  const fs::path victim = elsewhere / "precious.txt";
+  const std::string precious = "the user's own file, longer than the archive's first bytes\n";
+  const fs::path updates = os->cache_app_dir() / "updates";
+  auto in_cache = [&](const char* name) {
+    fs::create_directories(cache_dir());
+    return cache_dir() / name;
+  };
+  const std::string HARD_LINK = "a file with 2 links (a hard link to another name)";
+  struct Case {
+    const char* name;
+    std::function<fs::path()> plant;  // answers the planted path
+    std::string what;
+  };
+  const Case cases[] = {
+      {"download.lock, a symbolic link to a file",
+       [&] { fs::create_symlink(victim, in_cache("download.lock")); return in_cache("download.lock"); },
+       "a symbolic link"},
+      {"download.lock, a hard link",
+       [&] { fs::create_hard_link(victim, in_cache("download.lock")); return in_cache("download.lock"); }, HARD_LINK},
+      {"update.zip.partial, a symbolic link to a file",
+       [&] { fs::create_symlink(victim, in_cache("update.zip.partial")); return partial(); }, "a symbolic link"},
+      {"update.zip.partial, a hard link",
+       [&] { fs::create_hard_link(victim, in_cache("update.zip.partial")); return partial(); }, HARD_LINK},
+      {"update.zip.partial, a dangling symbolic link",
+       [&] { fs::create_symlink(elsewhere / "made.zip", in_cache("update.zip.partial")); return partial(); },
+       "a symbolic link"},
+      {"update.zip, a symbolic link to a file",
+       [&] { fs::create_symlink(victim, in_cache("update.zip")); return cache_dir() / "update.zip"; },
+       "a symbolic link"},
+      {"the version's folder, a symbolic link",
+       [&] {
+         fs::create_directories(updates);
+         fs::create_directory_symlink(elsewhere, cache_dir());
+         return cache_dir();
+       },
+       "a symbolic link"},
+      {"the updates folder, a symbolic link",
+       [&] {
+         fs::create_directories(os->cache_app_dir());
+         fs::create_directory_symlink(elsewhere, updates);
+         return updates;
+       },
+       "a symbolic link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(os->cache_app_dir());
+    fs::remove_all(elsewhere);
+    fs::create_directories(elsewhere);
+    testing::write_file(victim, precious);
+    const fs::path planted = c.plant();
+    const std::size_t started = os->starts.size();
+
+    EXPECT_EQ(run_bounded(), REMOVED + "\n" + planted.string() + ": " + c.what);
+    EXPECT_EQ(testing::read_file(victim), precious);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(planted)));
+    EXPECT_EQ(os->starts.size(), started);
+
+    EXPECT_EQ(run_bounded(), "");  // the name is gone: the next attempt is an ordinary one
+    EXPECT_EQ(os->starts.size(), started + 1);
+    EXPECT_EQ(testing::read_file(victim), precious);
+    EXPECT_EQ(std::distance(fs::directory_iterator(elsewhere), fs::directory_iterator()), 1);
+  }
+}
+
+// The archive's deadline follows only what is known. Without the maker's
+// signature the size is the service's word, so a transfer never outlasts the
+// cap however large a size is announced; and every transfer must bring in
+// the floor rate over each window, so a server that drips bytes ends early
+// whatever it announced. The user can cancel the wait; what arrived is kept.
+TEST_F(HostileService, ArchiveTransfersEndByWhatIsKnownOrWhenCancelled) {
+  const std::string INTERRUPTED_OR_TIMED_OUT = DOWNLOAD_FAILED + "\nTimed out";
+  struct Case {
+    const char* name;
+    std::function<void(UpdateCheckerParams&)> bounds;
+    std::string message_start;
+    bool cancel = false;
+  };
+  // 100 MiB announced for an archive of some hundred bytes, sent a byte at a
+  // time; at the floor rate of 32 KiB/s that size alone would allow 54 minutes.
+  const std::string announced = reply_with({{"download", {{"size", 100u << 20}}}});
+  auto slow_floor = [](UpdateCheckerParams& p) {
+    p.download.deadline_allowance = 400ms;
+    p.download.floor_bytes_per_second = 32 * 1024;
+    p.download.rate_window = 10min;  // out of the way
+  };
+  const Case cases[] = {
+      {"unsigned: the cap, not the announced size",
+       [&](UpdateCheckerParams& p) {
+         slow_floor(p);
+         p.download.unsigned_deadline_cap = 400ms;
+       },
+       INTERRUPTED_OR_TIMED_OUT},
+      {"a rate below the floor over a window",
+       [&](UpdateCheckerParams& p) {
+         slow_floor(p);
+         p.download.floor_bytes_per_second = 1024;
+         p.download.rate_window = 300ms;
+       },
+       DOWNLOAD_FAILED + "\nToo slow: fewer than 307 bytes in 300 ms"},
+      {"cancelled by the user", [&](UpdateCheckerParams& p) { slow_floor(p); }, "アップデートを中止しました。", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(os->cache_app_dir());
+    service.update_body = announced;
+    service.archive_drip = DRIP;
+    auto p = params();
+    c.bounds(p);
+    UpdateChecker checker(std::move(p));
+    std::thread canceller([&] {
+      if (!c.cancel) return;
+      std::this_thread::sleep_for(300ms);
+      checker.cancel_auto_update();
+    });
+    const auto start = Clock::now();
+    std::string message;
+    try {
+      checker.run_auto_update(offered(), nullptr, nullptr);
+    } catch (const UpdateError& error) {
+      message = error.what();
+    }
+    canceller.join();
+    EXPECT_LT(Clock::now() - start, BOUND) << message;
+    EXPECT_TRUE(message.starts_with(c.message_start)) << message;
+    expect_nothing_applied();
+    // What arrived stays, for the next attempt to resume.
+    ASSERT_TRUE(fs::exists(partial()));
+    EXPECT_GT(fs::file_size(partial()), 0u);
+  }
+}
+
+// The signed size is the maker's word: the cap for unsigned sizes does not
+// cut a signed transfer short.
+TEST_F(HostileService, ASignedSizeSetsTheDeadlineBeyondTheUnsignedCap) {
+  const fs::path key = dir / "maker.key", archive = dir / "built.zip";
+  const std::string public_key = public_key_from(sign_update("keygen " + key.string()));
+  testing::write_file(archive, service.archive);
+  const nlohmann::json fields =
+      nlohmann::json::parse(sign_update("sign " + key.string() + " 1.51 " + archive.string()));
+  service.update_body = reply_with({{"download", {{"signature", fields["download"]["signature"]}}}});
+  service.archive_drip = 1ms;  // some hundred milliseconds in all
+  for (const bool signed_build : {true, false}) {
+    SCOPED_TRACE(signed_build ? "signed" : "unsigned");
+    fs::remove_all(os->cache_app_dir());
+    auto p = bounded();
+    p.download.deadline_allowance = 2s;
+    p.download.unsigned_deadline_cap = 50ms;
+    p.update_public_key = signed_build ? std::optional<std::string>(public_key) : std::nullopt;
+    const std::string message = run_bounded(std::move(p));
+    if (signed_build) EXPECT_EQ(message, "");
+    else EXPECT_TRUE(message.starts_with(DOWNLOAD_FAILED + "\nTimed out")) << message;
+  }
+}
+
+// The maker's signing tool makes the secret key file once, owner-only from
+// its first moment (one exclusive creation with its mode, the seed written
+// through that handle), never through a link, and never over an existing name.
+TEST(SigningTool, KeygenMakesOnePrivateFileAndNeverFollowsALink) {
+  testing::TempDir dir;
+  auto keygen = [&](const fs::path& key) {
+    const std::string command = std::string(VISTREL_SIGN_UPDATE_PATH) + " keygen " + key.string() + " >/dev/null 2>&1";
+    return std::system(command.c_str());
+  };
+  const fs::path key = dir / "maker.key";
+  ASSERT_EQ(keygen(key), 0);
+  EXPECT_EQ(fs::status(key).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(fs::file_size(key), 65u);  // 64 hexadecimal digits and a line feed
+  EXPECT_NE(keygen(key), 0);           // never over a key
+
+  // A dangling link at the key's path: refused, and nothing made where it points.
+  const fs::path link = dir / "planted.key", target = dir / "elsewhere.key";
+  fs::create_symlink(target, link);
+  EXPECT_NE(keygen(link), 0);
+  EXPECT_FALSE(fs::exists(target));
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 }  // namespace

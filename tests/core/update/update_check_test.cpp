@@ -59,7 +59,14 @@ struct UpdateCheck : ::testing::Test {
   }
 };
 
+std::string repeated(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 TEST_F(UpdateCheck, EachReplyEndsInItsStatus) {
+  const std::string NOT_A_VERSION = "latest_version is not a version number (digits and dots, at most 32 characters)";
   struct Case {
     int http_status;
     std::string body;
@@ -76,7 +83,18 @@ TEST_F(UpdateCheck, EachReplyEndsInItsStatus) {
       {200, R"({"latest_version": ""})", CheckStatus::invalid_payload, "latest_version not found", true},
       {200, R"({"latest_version": "1.50"})", CheckStatus::up_to_date, std::nullopt, true},
       {200, R"({"latest_version": "1.5"})", CheckStatus::up_to_date, std::nullopt, true},
-      {200, R"({"latest_version": "1.5a"})", CheckStatus::up_to_date, std::nullopt, true},
+      // Only digits and dots, at most 32 characters, make a version: anything
+      // else is a malformed reply, however it would compare.
+      {200, R"({"latest_version": "1.5a"})", CheckStatus::invalid_payload, NOT_A_VERSION, true},
+      {200, R"({"latest_version": "1.52 beta"})", CheckStatus::invalid_payload, NOT_A_VERSION, true},
+      {200, R"({"latest_version": ")" + repeated("1.", 151) + R"("})", CheckStatus::invalid_payload, NOT_A_VERSION,
+       true},
+      {200, R"({"latest_version": "1.)" + std::string(100'000, '9') + R"("})", CheckStatus::invalid_payload,
+       NOT_A_VERSION, true},
+      {200, R"({"latest_version": "0.)" + std::string(30, '0') + R"("})", CheckStatus::up_to_date, std::nullopt,
+       true},  // 32 characters, the longest taken
+      {200, R"({"latest_version": "0.)" + std::string(31, '0') + R"("})", CheckStatus::invalid_payload,
+       NOT_A_VERSION, true},
       {200, R"({"latest_version": "1.51", "size": "many"})", CheckStatus::fetch_failed, "*", true},
       {200, R"({"latest_version": {"v": 1}})", CheckStatus::fetch_failed, "*", true},
       {200, R"(["1.51"])", CheckStatus::fetch_failed, "*", true},

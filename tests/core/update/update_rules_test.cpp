@@ -90,6 +90,30 @@ TEST(ZipEntryNames, RefusesEveryNameThatLeavesTheFolder) {
   }
 }
 
+// Names that Windows takes for another file than the one the archive means
+// refuse the archive on every system, since it is installed on Windows.
+TEST(ZipEntryNames, RefusesNamesWindowsTakesForAnotherFile) {
+  struct Case {
+    const char* name;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"Vistrel.exe.", true},        {"Vistrel.exe ", true},        {"lib./core.dll", true},
+      {"lib /core.dll", true},       {"...", true},                 {"VISTRE~1.EXE", true},
+      {"app/PROGRA~1/x.dll", true},  {"a~12", true},                {"CON", true},
+      {"con.txt", true},             {"AUX", true},                 {"nul.tar.gz", true},
+      {"NUL .txt", true},            {"COM1.dll", true},            {"lpt9", true},
+      {"COM0", true},                {"COM\xC2\xB9.dll", true},     {"CONOUT$", true},
+      {"lib/prn/readme.txt", true},
+      // Names that only resemble them.
+      {"Vistrel.exe", false},        {"console.txt", false},        {"COM10.dll", false},
+      {"COMMENT.txt", false},        {"nullable.dll", false},       {"~temp.txt", false},
+      {"notes~1.json", false},       {"Vistrel~Setup~Notes.txt", false}, {"con_fig/a.txt", false},
+      {".hidden", false},            {"a. b", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(!safe_entry_path(c.name).has_value(), c.refused) << c.name;
+}
+
 TEST(ServerText, ReachesAPersonWithoutControlCharacters) {
   using namespace std::string_literals;
   struct Case {
@@ -107,6 +131,13 @@ TEST(ServerText, ReachesAPersonWithoutControlCharacters) {
       {"raw \x9b" "31m", "raw \xEF\xBF\xBD" "31m", "raw \xEF\xBF\xBD" "31m"},  // and as a stray byte
       {"nul\0" "del\x7f"s, "nuldel", "nuldel"},
       {"一覧表 é", "一覧表 é", "一覧表 é"},
+      // Invisible characters that reorder or hide text: a right-to-left
+      // override that makes "exe.txt" read as "txt.exe", isolates, marks,
+      // zero-width characters inside a word and a byte-order mark.
+      {"Vistrel\u202Etxt.exe", "Vistreltxt.exe", "Vistreltxt.exe"},
+      {"a\u2066b\u2069c\u202Ad\u202Ce\u200Ef\u200Fg\u061Ch", "abcdefgh", "abcdefgh"},
+      {"pay\u200Bpal\u200C.\u200Dcom\u2060\uFEFF", "paypal.com", "paypal.com"},
+      {"שלום עולם", "שלום עולם", "שלום עולם"},  // right-to-left letters themselves stay
   };
   for (const Case& c : cases) {
     EXPECT_EQ(printable_line(c.sent), c.line) << c.sent;
