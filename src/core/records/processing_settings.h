@@ -12,20 +12,12 @@
 #include "core/records/crop_info.h"
 #include "core/records/input_mode.h"
 #include "core/records/input_range.h"
+#include "core/records/output_format.h"
 #include "core/records/site_constraints.h"
 
 namespace vistrel {
 
-enum class OutputFormat { jpg, png, gif, webp };
 enum class IntervalUnit { frame, time };
-
-// "jpg", "png", "gif", "webp".
-std::string_view output_format_name(OutputFormat format);
-// The format of a name in any case; nothing for another name.
-std::optional<OutputFormat> output_format_from_name(std::string_view name);
-inline bool is_animation_format(OutputFormat format) {
-  return format == OutputFormat::gif || format == OutputFormat::webp;
-}
 
 struct ProcessingSettings {
   std::optional<InputMode> input_mode;
