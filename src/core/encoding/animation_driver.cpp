@@ -13,13 +13,12 @@
 #include "core/platform/file_bytes.h"
 #include "core/platform/ordered_work.h"
 #include "core/platform/paths.h"
+#include "core/records/site_limits.h"
 
 namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 
 // The benchmarks' switch back to the search that writes every step in full
 // (bench/fit_identity.sh compares the files the two keep). Not an option:

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/dispatch/reporter.h"
+#include "core/records/site_limits.h"
 #include "core/sites/site_presets.h"
 
 namespace vistrel {
@@ -15,7 +16,6 @@ constexpr double SIZE_SAFETY_FACTOR = 0.98;
 constexpr double FRAME_COUNT_BOOST = 1.08;
 constexpr double SMALLEST_SCALE = 0.01;
 constexpr double SCALE_TOLERANCE = 1e-9;
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 
 double clamp_scale(double scale) { return std::clamp(scale, SMALLEST_SCALE, 1.0); }
 

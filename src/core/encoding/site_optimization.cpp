@@ -22,6 +22,7 @@
 #include "core/platform/processes.h"
 #include "core/platform/user_paths.h"
 #include "core/platform/thread_pool.h"
+#include "core/records/site_limits.h"
 #include "core/text/format.h"
 #include "core/text/strings.h"
 
@@ -30,7 +31,6 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 constexpr double ESTIMATE_HEADROOM = 0.95;
 
 std::optional<std::int64_t> to_bytes(std::optional<double> mb) {

@@ -7,6 +7,10 @@
 
 namespace vistrel {
 
+// Sizes are megabytes of 1024 x 1024 bytes, as the limits, the logs and the
+// summaries state them.
+inline constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
+
 struct SiteLimits {
   std::optional<int> static_frame_limit;
   std::optional<int> animation_frame_limit;
