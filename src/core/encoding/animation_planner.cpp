@@ -215,9 +215,7 @@ std::vector<std::size_t> _select_animation_frame_indices(std::size_t count, long
 }
 
 std::optional<std::int64_t> animation_size_limit_bytes(const AnimationLimits& limits) {
-  for (const auto& limit : {limits.animation_size_limit_mb, limits.max_file_size_mb})
-    if (limit && *limit != 0) return static_cast<std::int64_t>(*limit * BYTES_PER_MB);
-  return std::nullopt;
+  return limit_bytes(limits.size_limit_mb);
 }
 
 AnimationPlan begin_animation_plan(Reporter& reporter, const AnimationLimits& limits,

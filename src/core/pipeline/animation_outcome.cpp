@@ -22,8 +22,7 @@ std::string site_label_of(const InputMetadata& record) {
 AnimationLimits animation_limits_of(const InputMetadata& record) {
   return {.site_optimize_mode = record.site_optimize_mode,
           .site_label = record.site_preset_label,
-          .animation_size_limit_mb = record.animation_size_limit_mb,
-          .max_file_size_mb = record.max_file_size_mb,
+          .size_limit_mb = record.animation_size_cap_mb(),
           .max_width = record.max_width,
           .max_height = record.max_height,
           .explicit_frame_limit = record.explicit_frame_limit};
@@ -69,8 +68,7 @@ int remove_frames(Reporter& reporter, InputMetadata& record) {
 
 void report_site_animation_size(RunContext& context, const InputMetadata& record) {
   if (!record.site_optimize_mode) return;
-  std::optional<double> limit = record.animation_size_limit_mb;
-  if (!limit || *limit == 0) limit = record.max_file_size_mb;
+  const std::optional<double> limit = record.animation_size_cap_mb();
   if (!limit) return;
   Reporter& reporter = context.reporter;
   const std::string site = site_label_of(record);

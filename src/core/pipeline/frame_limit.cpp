@@ -15,8 +15,7 @@ FrameLimitDecision _determine_frame_limit(bool is_animation_output, const Proces
     decision.site_settings = _get_active_site_settings(settings.site_selection(), translator, run_reporter);
 
   if (decision.site_settings) {
-    const auto site_limit = is_animation_output ? decision.site_settings->animation_frame_limit
-                                                : decision.site_settings->static_frame_limit;
+    const auto site_limit = decision.site_settings->frame_limit_for(is_animation_output);
     if (site_limit && *site_limit > 0) {
       decision.limit_sources.push_back(
           {translator.tr("limit.label_site", "サイト制限"), *site_limit, LimitSource::Kind::site});
@@ -82,9 +81,9 @@ InputMetadata _build_metadata(ExtractionFacts inputs, const FrameLimitDecision& 
     record.site_preset_key = site->site_preset_key;
     record.site_preset_label = site->site_preset_label;
     record.pixiv_mode = site->site_preset_key == DEFAULT_SITE_PRESET_KEY;
-    record.explicit_frame_limit = inputs.is_animation_output ? site->animation_frame_limit : site->static_frame_limit;
+    record.explicit_frame_limit = site->frame_limit_for(inputs.is_animation_output);
     static_cast<SiteLimits&>(record) = *site;
-    record.size_limit_mb = inputs.is_animation_output ? site->animation_size_limit_mb : site->static_size_limit_mb;
+    record.size_limit_mb = site->size_limit_mb_for(inputs.is_animation_output);
   }
   return record;
 }

@@ -140,7 +140,7 @@ TEST(AnimationDriverErrors, AnErrorInsideTheWriterIsStoredAndReported) {
 
   AnimationSettings settings;
   settings.limits.site_optimize_mode = true;
-  settings.limits.animation_size_limit_mb = 15;
+  settings.limits.size_limit_mb = 15;
   settings.limits.explicit_frame_limit = 350;
   settings.frame_rate.extracted = 3;
 
