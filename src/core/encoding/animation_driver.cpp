@@ -28,7 +28,9 @@ bool plain_search_requested() {
   return value && *value && std::string_view(value) != "0";
 }
 
-std::string upper_case(std::string text) {
+// "GIF", "WEBP" for the log.
+std::string format_label(OutputFormat format) {
+  std::string text(output_format_name(format));
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
@@ -133,11 +135,11 @@ AnimationResult generate_animation(const AnimationJob& job) {
   if (job.settings.frame_rate.fps_override) {
     reporter.log_message("log.animation_start_with_override",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート {fps:.2f}fps（手動指定）",
-                         {{"format", upper_case(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
+                         {{"format", format_label(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
   } else {
     reporter.log_message("log.animation_start_auto",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート 自動",
-                         {{"format", upper_case(job.format)}, {"count", frame_count}});
+                         {{"format", format_label(job.format)}, {"count", frame_count}});
   }
 
   reporter._set_progress_indeterminate(true, std::nullopt, std::nullopt, 50, true);
@@ -163,7 +165,7 @@ AnimationResult generate_animation(const AnimationJob& job) {
     return result;
   }
 
-  const bool webp = job.format == "webp";
+  const bool webp = job.format == OutputFormat::webp;
   const AnimationFrameSource frames(loaded.files, loaded.first_size,
                                     webp ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
   // A GIF that draws only what changed pays for each frame's changes, not

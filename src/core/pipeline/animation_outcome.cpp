@@ -96,14 +96,13 @@ void report_site_animation_size(RunContext& context, const InputMetadata& record
 void generate_record_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
   if (!record.is_animation_output) return;
   const ProcessingSettings& settings = context.settings;
-  const OutputFormat output_format =
-      output_format_from_name(record.output_format).value_or(settings.output_format);
+  const OutputFormat output_format = record.output_format;
   const std::string format(output_format_name(output_format));
   record.animation_fps_override = settings.animation_fps_override(output_format);
   const AnimationJob job{
       .frame_paths = record.paths,
       .output_path = context.final_output_path / path_from_text(base_name + "." + format),
-      .format = format,
+      .format = output_format,
       .settings = {.limits = animation_limits_of(record),
                    .frame_rate = {.source_fps = record.source_fps,
                                   .frame_interval = record.frame_interval,

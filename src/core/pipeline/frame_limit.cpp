@@ -74,7 +74,7 @@ InputMetadata _build_metadata(ExtractionFacts inputs, const FrameLimitDecision& 
   record.frame_limit = decision.frame_limit;
   record.limit_sources = decision.limit_sources;
   record.binding_limit_labels = decision.binding_labels;
-  record.output_format = std::string(output_format_name(settings.output_format));
+  record.output_format = settings.output_format;
 
   if (const auto& site = decision.site_settings) {
     record.site_optimize_mode = true;

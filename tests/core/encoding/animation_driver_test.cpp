@@ -146,7 +146,7 @@ TEST(AnimationDriverErrors, AnErrorInsideTheWriterIsStoredAndReported) {
 
   const AnimationResult result = generate_animation({.frame_paths = paths,
                                                      .output_path = dir / "animation.gif",
-                                                     .format = "gif",
+                                                     .format = OutputFormat::gif,
                                                      .settings = settings,
                                                      .reporter = reporter,
                                                      .pool = pool,

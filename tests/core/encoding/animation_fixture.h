@@ -82,7 +82,7 @@ struct AnimationFixture : ::testing::Test {
   AnimationJob job(const std::string& format, const std::string& base_name = "animation") {
     return {.frame_paths = paths,
             .output_path = folder / (base_name + "." + format),
-            .format = format,
+            .format = *output_format_from_name(format),
             .settings = settings,
             .reporter = reporter,
             .pool = pool,

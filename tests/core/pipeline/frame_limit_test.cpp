@@ -75,7 +75,7 @@ TEST(FrameLimit, MetadataCarriesTheSiteFields) {
   EXPECT_FALSE(record.explicit_frame_limit);
   EXPECT_EQ(record.size_limit_mb, 2.5);
   EXPECT_EQ(record.static_size_limit_mb, 2.5);
-  EXPECT_EQ(record.output_format, "png");
+  EXPECT_EQ(record.output_format, OutputFormat::png);
   EXPECT_FALSE(record.source_fps);
   EXPECT_FALSE(record.duration);
 
