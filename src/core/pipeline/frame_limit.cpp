@@ -11,8 +11,11 @@ namespace vistrel {
 FrameLimitDecision _determine_frame_limit(bool is_animation_output, const ProcessingSettings& settings,
                                           const Translator& translator, Reporter* run_reporter) {
   FrameLimitDecision decision;
-  if (is_site_optimize_mode(settings.fps_mode))
-    decision.site_settings = _get_active_site_settings(settings.site_selection(), translator, run_reporter);
+  if (is_site_optimize_mode(settings.fps_mode)) {
+    decision.site_settings = _get_active_site_settings(settings.site_selection(), translator);
+    if (run_reporter && decision.site_settings && decision.site_settings->site_preset_key == MANUAL_SITE_PRESET_KEY)
+      report_ignored_manual_limits(settings.manual_limits, *run_reporter);
+  }
 
   if (decision.site_settings) {
     const auto site_limit = decision.site_settings->frame_limit_for(is_animation_output);

@@ -36,8 +36,9 @@ struct ProcessingSettings {
   int similarity_threshold = 5;
   bool pause_after_animation = false;
   std::string site_preset_key = "pixiv_ugoira";
-  // As typed: a limit that is not a whole number is reported for each input.
-  ManualLimitTexts manual_limits;
+  // Parsed at Start; a limit ignored for not being a whole number is
+  // reported for each input.
+  ManualLimits manual_limits;
   int jpg_quality = 95;
   int png_compression = 3;
   std::optional<int> gif_colors;    // absent: the writer's own colour steps
@@ -48,7 +49,7 @@ struct ProcessingSettings {
   bool gif_changes_only = true;
 
   SiteSelection site_selection() const {
-    return {fps_mode, site_preset_key, manual_limits, std::string(output_format_name(output_format))};
+    return {fps_mode, site_preset_key, manual_limits.limits, std::string(output_format_name(output_format))};
   }
   // The custom frame rate of a GIF or WebP animation, if one was chosen.
   std::optional<int> animation_fps_override(OutputFormat format) const {
