@@ -52,7 +52,7 @@ nlohmann::json metadata_json(const InputMetadata& r) {
   for (const AnimationStep& step : r.animation_steps)
     steps.push_back({{"frame_count", step.frame_count},
                      {"scale_percent", step.scale_percent},
-                     {r.output_format == "webp" ? "quality" : "colors", step.step},
+                     {r.output_format == OutputFormat::webp ? "quality" : "colors", step.step},
                      {"evidence", EVIDENCE[static_cast<int>(step.evidence)]},
                      {"size_bytes", optional_json(step.size_bytes)},
                      {"size_exact", step.size_exact}});
@@ -79,7 +79,7 @@ nlohmann::json metadata_json(const InputMetadata& r) {
       {"limit_sources", sources},
       {"binding_limit_labels", r.binding_limit_labels},
       {"is_animation_output", r.is_animation_output},
-      {"output_format", r.output_format},
+      {"output_format", std::string(output_format_name(r.output_format))},
       {"reached_limit", r.reached_limit},
       {"inline_duplicate_checked", r.inline_duplicate_checked},
       {"inline_duplicate_removed", r.inline_duplicate_removed},

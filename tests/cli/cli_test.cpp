@@ -460,7 +460,7 @@ TEST(CliOptions, ParsesIntoTheRunSettings) {
   EXPECT_EQ(s.gif_fps, 12);
   EXPECT_EQ(s.webp_fps, 12);
   EXPECT_EQ(s.gif_colors, std::nullopt);
-  EXPECT_EQ(s.manual_limits.size_limit, "2.5");
+  EXPECT_EQ(s.manual_limits.limits.animation_size_limit_mb, 2.5);
   EXPECT_EQ(s.video_paths, (std::vector<std::filesystem::path>{"-odd-name.mp4"}));
   EXPECT_EQ(cli::parse_command_line({"--fps", "51", "a.mp4"}).error, "--fps expects auto or a whole number from 1 to 50");
 }

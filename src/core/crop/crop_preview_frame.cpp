@@ -5,9 +5,9 @@
 #include <exception>
 #include <filesystem>
 
-#include <opencv2/imgproc.hpp>
 #include <opencv2/videoio.hpp>
 
+#include "core/imaging/alpha.h"
 #include "core/imaging/animated_image_reader.h"
 #include "core/imaging/decoder_log.h"
 #include "core/imaging/image_file.h"
@@ -30,16 +30,6 @@ int video_frame_count(cv::VideoCapture& capture) {
   const double reported = capture.get(cv::CAP_PROP_FRAME_COUNT);
   if (!std::isfinite(reported) || reported < 1) return 1;
   return static_cast<int>(std::min(reported, 2.0e9));
-}
-
-cv::Mat to_bgra(const cv::Mat& image) {
-  cv::Mat bgra;
-  switch (image.channels()) {
-    case 1: cv::cvtColor(image, bgra, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA); break;
-    default: bgra = image.clone(); break;
-  }
-  return bgra;
 }
 
 bool read_video_frame(cv::VideoCapture& capture, int index, cv::Mat& frame) {

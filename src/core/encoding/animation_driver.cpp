@@ -13,13 +13,12 @@
 #include "core/platform/file_bytes.h"
 #include "core/platform/ordered_work.h"
 #include "core/platform/paths.h"
+#include "core/records/site_limits.h"
 
 namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 
 // The benchmarks' switch back to the search that writes every step in full
 // (bench/fit_identity.sh compares the files the two keep). Not an option:
@@ -29,7 +28,9 @@ bool plain_search_requested() {
   return value && *value && std::string_view(value) != "0";
 }
 
-std::string upper_case(std::string text) {
+// "GIF", "WEBP" for the log.
+std::string format_label(OutputFormat format) {
+  std::string text(output_format_name(format));
   for (char& c : text)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
   return text;
@@ -169,11 +170,11 @@ AnimationResult generate_animation(const AnimationJob& job) {
   } else if (frame_rate.fps_override) {
     reporter.log_message("log.animation_start_with_override",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート {fps:.2f}fps（手動指定）",
-                         {{"format", upper_case(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
+                         {{"format", format_label(job.format)}, {"count", frame_count}, {"fps", *result.fps}});
   } else {
     reporter.log_message("log.animation_start_auto",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート 自動",
-                         {{"format", upper_case(job.format)}, {"count", frame_count}});
+                         {{"format", format_label(job.format)}, {"count", frame_count}});
   }
   if (frame_rate.keep_clip_length && !frame_rate.kept_length_seconds())
     reporter.log_message("log.keep_length_unknown", "情報: この入力には再生時間がないため、フレームレートで再生します。");
@@ -205,7 +206,7 @@ AnimationResult generate_animation(const AnimationJob& job) {
     return result;
   }
 
-  const bool webp = job.format == "webp";
+  const bool webp = job.format == OutputFormat::webp;
   const AnimationFrameSource frames(loaded.files, loaded.first_size,
                                     webp ? WEBP_SCALED_FRAME_BUDGET_BYTES : DEFAULT_SCALED_FRAME_BUDGET_BYTES);
   // A GIF that draws only what changed pays for each frame's changes, not

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/encoding/animation_fitting.h"
+#include "core/records/output_format.h"
 #include "core/records/written_frame.h"
 
 namespace vistrel {
@@ -19,7 +20,7 @@ class ThreadPool;
 struct AnimationJob {
   const std::vector<std::string>& frame_paths;  // the intermediate frames, in order
   std::filesystem::path output_path;
-  std::string format;  // "gif" or "webp"
+  OutputFormat format = OutputFormat::gif;  // gif or webp
   AnimationSettings settings;
   Reporter& reporter;
   ThreadPool& pool;

@@ -8,13 +8,12 @@
 #include "core/encoding/animation_scaling.h"
 #include "core/encoding/animation_timing.h"
 #include "core/imaging/animated_image_reader.h"
+#include "core/records/site_limits.h"
 
 namespace fs = std::filesystem;
 
 namespace vistrel {
 namespace {
-
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 
 int whole_percent(double scale) { return static_cast<int>(scale * 100); }
 

@@ -1,29 +1,13 @@
 #include "core/encoding/animation_frame_source.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include "core/encoding/animation_scaling.h"
+#include "core/imaging/alpha.h"
 #include "core/imaging/image_file.h"
 #include "core/imaging/lanczos_resampler.h"
 
 namespace vistrel {
 
-cv::Mat load_animation_frame(const std::filesystem::path& path) {
-  const cv::Mat image = read_image_file(path);
-  switch (image.channels()) {
-    case 4: return image;
-    case 3: {
-      cv::Mat bgra;
-      cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA);
-      return bgra;
-    }
-    default: {
-      cv::Mat bgra;
-      cv::cvtColor(image, bgra, cv::COLOR_GRAY2BGRA);
-      return bgra;
-    }
-  }
-}
+cv::Mat load_animation_frame(const std::filesystem::path& path) { return to_bgra(read_image_file(path)); }
 
 AnimationFrameSource::AnimationFrameSource(std::vector<std::filesystem::path> files, cv::Size first_frame_size,
                                            std::size_t scaled_budget_bytes)

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "core/dispatch/reporter.h"
+#include "core/records/site_limits.h"
 #include "core/sites/site_presets.h"
 
 namespace vistrel {
@@ -15,7 +16,6 @@ constexpr double SIZE_SAFETY_FACTOR = 0.98;
 constexpr double FRAME_COUNT_BOOST = 1.08;
 constexpr double SMALLEST_SCALE = 0.01;
 constexpr double SCALE_TOLERANCE = 1e-9;
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 
 double clamp_scale(double scale) { return std::clamp(scale, SMALLEST_SCALE, 1.0); }
 
@@ -215,9 +215,7 @@ std::vector<std::size_t> _select_animation_frame_indices(std::size_t count, long
 }
 
 std::optional<std::int64_t> animation_size_limit_bytes(const AnimationLimits& limits) {
-  for (const auto& limit : {limits.animation_size_limit_mb, limits.max_file_size_mb})
-    if (limit && *limit != 0) return static_cast<std::int64_t>(*limit * BYTES_PER_MB);
-  return std::nullopt;
+  return limit_bytes(limits.size_limit_mb);
 }
 
 AnimationPlan begin_animation_plan(Reporter& reporter, const AnimationLimits& limits,

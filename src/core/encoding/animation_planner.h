@@ -18,8 +18,7 @@ class Reporter;
 struct AnimationLimits {
   bool site_optimize_mode = false;
   std::optional<std::string> site_label;  // the preset's label, for messages
-  std::optional<double> animation_size_limit_mb;
-  std::optional<double> max_file_size_mb;
+  std::optional<double> size_limit_mb;  // SiteLimits::animation_size_cap_mb()
   std::optional<int> max_width;
   std::optional<int> max_height;
   std::optional<int> explicit_frame_limit;

@@ -22,6 +22,7 @@
 #include "core/platform/processes.h"
 #include "core/platform/user_paths.h"
 #include "core/platform/thread_pool.h"
+#include "core/records/site_limits.h"
 #include "core/text/format.h"
 #include "core/text/strings.h"
 
@@ -30,13 +31,7 @@ namespace fs = std::filesystem;
 namespace vistrel {
 namespace {
 
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
 constexpr double ESTIMATE_HEADROOM = 0.95;
-
-std::optional<std::int64_t> to_bytes(std::optional<double> mb) {
-  if (!mb || *mb == 0) return std::nullopt;
-  return static_cast<std::int64_t>(*mb * BYTES_PER_MB);
-}
 
 std::int64_t size_or_zero(const fs::path& path) {
   std::error_code ec;
@@ -291,8 +286,8 @@ SiteOptimizationResult optimize_for_site(const SiteOptimizationJob& job) {
   const fs::path& folder = job.folder;
   const StillLimits& limits = job.limits;
   const std::string site = job.site_label.value_or(reporter.tr("limit.label_site", "サイト制限"));
-  const auto total_limit = to_bytes(limits.max_size_mb);
-  const auto file_limit = to_bytes(limits.max_file_size_mb);
+  const auto total_limit = limit_bytes(limits.max_size_mb);
+  const auto file_limit = limit_bytes(limits.max_file_size_mb);
   auto stopped_with_originals = [&]() -> SiteOptimizationResult {
     reporter.log_message("log.site_optimization_stopped", "サイト向けの最適化を中止しました。画像は元のサイズのままです。");
     return {get_total_file_size(folder) / BYTES_PER_MB, false, false, true};

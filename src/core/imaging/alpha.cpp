@@ -96,6 +96,11 @@ cv::Mat composite_onto_background(const cv::Mat& image, Rgb background) {
 cv::Mat frame_for_output(const cv::Mat& image, bool preserve_alpha) {
   require_8bit(image, "frame_for_output");
   if (!preserve_alpha) return composite_onto_background(image);
+  return to_bgra(image);
+}
+
+cv::Mat to_bgra(const cv::Mat& image) {
+  require_8bit(image, "to_bgra");
   if (image.channels() == 4) return image;
   cv::Mat out;
   cv::cvtColor(image, out, image.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);

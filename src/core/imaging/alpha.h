@@ -47,5 +47,10 @@ cv::Mat composite_onto_background(const cv::Mat& image, Rgb background = WHITE);
 // Decoded image -> frame: BGRA when alpha is preserved, else composited onto
 // white. May share pixels with `image`.
 cv::Mat frame_for_output(const cv::Mat& image, bool preserve_alpha);
+// Decoded image -> BGRA, for every part that draws, scales or writes four
+// channels: gray and BGR gain an opaque alpha; BGRA is returned as it is,
+// sharing pixels with `image` (every caller holds a picture of its own).
+// Throws std::invalid_argument for any other layout.
+cv::Mat to_bgra(const cv::Mat& image);
 
 }  // namespace vistrel

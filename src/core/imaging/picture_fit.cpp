@@ -2,10 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <stdexcept>
 
-#include <opencv2/imgproc.hpp>
-
+#include "core/imaging/alpha.h"
 #include "core/imaging/lanczos_resampler.h"
 
 namespace vistrel {
@@ -34,14 +32,7 @@ cv::Mat build_checkerboard(cv::Size size, int square) {
 }
 
 cv::Mat compose_over_checkerboard(const cv::Mat& picture, cv::Size display_size, int square) {
-  cv::Mat bgra;
-  switch (picture.channels()) {
-    case 1: cv::cvtColor(picture, bgra, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(picture, bgra, cv::COLOR_BGR2BGRA); break;
-    case 4: bgra = picture; break;
-    default: throw std::invalid_argument("unsupported picture layout");
-  }
-  const cv::Mat fitted = resize_lanczos(bgra, display_size);
+  const cv::Mat fitted = resize_lanczos(to_bgra(picture), display_size);
   cv::Mat out = build_checkerboard(display_size, square);
   for (int y = 0; y < out.rows; ++y) {
     const auto* in = fitted.ptr<cv::Vec4b>(y);

@@ -23,8 +23,7 @@ std::string site_label_of(const InputMetadata& record) {
 AnimationLimits animation_limits_of(const InputMetadata& record) {
   return {.site_optimize_mode = record.site_optimize_mode,
           .site_label = record.site_preset_label,
-          .animation_size_limit_mb = record.animation_size_limit_mb,
-          .max_file_size_mb = record.max_file_size_mb,
+          .size_limit_mb = record.animation_size_cap_mb(),
           .max_width = record.max_width,
           .max_height = record.max_height,
           .explicit_frame_limit = record.explicit_frame_limit};
@@ -71,8 +70,7 @@ int remove_frames(Reporter& reporter, InputMetadata& record) {
 
 void report_site_animation_size(RunContext& context, const InputMetadata& record) {
   if (!record.site_optimize_mode) return;
-  std::optional<double> limit = record.animation_size_limit_mb;
-  if (!limit || *limit == 0) limit = record.max_file_size_mb;
+  const std::optional<double> limit = record.animation_size_cap_mb();
   if (!limit) return;
   Reporter& reporter = context.reporter;
   const std::string site = site_label_of(record);
@@ -100,8 +98,7 @@ void report_site_animation_size(RunContext& context, const InputMetadata& record
 void generate_record_animation(RunContext& context, InputMetadata& record, const std::string& base_name) {
   if (!record.is_animation_output) return;
   const ProcessingSettings& settings = context.settings;
-  const OutputFormat output_format =
-      output_format_from_name(record.output_format).value_or(settings.output_format);
+  const OutputFormat output_format = record.output_format;
   const std::string format(output_format_name(output_format));
   const std::optional<double> clip_seconds = clip_length_seconds(record, settings.fps_mode);
   // A kept length sets the rate: a custom one gives way.
@@ -110,7 +107,7 @@ void generate_record_animation(RunContext& context, InputMetadata& record, const
   const AnimationJob job{
       .frame_paths = record.paths,
       .output_path = context.final_output_path / path_from_text(base_name + "." + format),
-      .format = format,
+      .format = output_format,
       .settings = {.limits = animation_limits_of(record),
                    .frame_rate = {.source_fps = record.source_fps,
                                   .frame_interval = record.frame_interval,

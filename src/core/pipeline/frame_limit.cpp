@@ -11,12 +11,14 @@ namespace vistrel {
 FrameLimitDecision _determine_frame_limit(bool is_animation_output, const ProcessingSettings& settings,
                                           const Translator& translator, Reporter* run_reporter) {
   FrameLimitDecision decision;
-  if (is_site_optimize_mode(settings.fps_mode))
-    decision.site_settings = _get_active_site_settings(settings.site_selection(), translator, run_reporter);
+  if (is_site_optimize_mode(settings.fps_mode)) {
+    decision.site_settings = _get_active_site_settings(settings.site_selection(), translator);
+    if (run_reporter && decision.site_settings && decision.site_settings->site_preset_key == MANUAL_SITE_PRESET_KEY)
+      report_ignored_manual_limits(settings.manual_limits, *run_reporter);
+  }
 
   if (decision.site_settings) {
-    const auto site_limit = is_animation_output ? decision.site_settings->animation_frame_limit
-                                                : decision.site_settings->static_frame_limit;
+    const auto site_limit = decision.site_settings->frame_limit_for(is_animation_output);
     if (site_limit && *site_limit > 0) {
       decision.limit_sources.push_back(
           {translator.tr("limit.label_site", "サイト制限"), *site_limit, LimitSource::Kind::site});
@@ -75,16 +77,16 @@ InputMetadata _build_metadata(ExtractionFacts inputs, const FrameLimitDecision& 
   record.frame_limit = decision.frame_limit;
   record.limit_sources = decision.limit_sources;
   record.binding_limit_labels = decision.binding_labels;
-  record.output_format = std::string(output_format_name(settings.output_format));
+  record.output_format = settings.output_format;
 
   if (const auto& site = decision.site_settings) {
     record.site_optimize_mode = true;
     record.site_preset_key = site->site_preset_key;
     record.site_preset_label = site->site_preset_label;
     record.pixiv_mode = site->site_preset_key == DEFAULT_SITE_PRESET_KEY;
-    record.explicit_frame_limit = inputs.is_animation_output ? site->animation_frame_limit : site->static_frame_limit;
+    record.explicit_frame_limit = site->frame_limit_for(inputs.is_animation_output);
     static_cast<SiteLimits&>(record) = *site;
-    record.size_limit_mb = inputs.is_animation_output ? site->animation_size_limit_mb : site->static_size_limit_mb;
+    record.size_limit_mb = site->size_limit_mb_for(inputs.is_animation_output);
   }
   return record;
 }

@@ -62,7 +62,7 @@ ProcessResult sequence_steps(RunContext& context, const std::vector<fs::path>& i
   if (!prepared || prepared->paths.empty()) return _process_failure("no frames prepared");
   InputMetadata& record = context.metadata_records[record_key] = std::move(*prepared);
   context.current_record_key = record_key;
-  record.output_format = output_format_name(format);
+  record.output_format = format;
   reporter.log_message("log.image_sequence_prepared", "アニメーション用に {count}枚の画像を準備しました。",
                        {{"count", record.extracted}});
   if (const int skipped = record.images_skipped.value_or(0); skipped > 0)

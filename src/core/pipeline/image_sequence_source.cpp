@@ -1,9 +1,8 @@
 #include "core/pipeline/image_sequence_source.h"
 
-#include <opencv2/imgproc.hpp>
-
 #include "core/analysis/letterbox_detectors.h"
 #include "core/dispatch/reporter.h"
+#include "core/imaging/alpha.h"
 #include "core/imaging/image_file.h"
 #include "core/pipeline/range_messages.h"
 #include "core/platform/paths.h"
@@ -25,13 +24,6 @@ FrameSourceRules sequence_rules() {
   rules.keeps_partial_frames = false;
   rules.warns_when_nothing_written = false;
   return rules;
-}
-
-cv::Mat to_bgra(const cv::Mat& image) {
-  if (image.channels() == 4) return image;
-  cv::Mat bgra;
-  cv::cvtColor(image, bgra, image.channels() == 1 ? cv::COLOR_GRAY2BGRA : cv::COLOR_BGR2BGRA);
-  return bgra;
 }
 
 }  // namespace

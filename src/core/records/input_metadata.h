@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/records/input_range.h"
+#include "core/records/output_format.h"
 #include "core/records/site_limits.h"
 #include "core/records/written_frame.h"
 
@@ -79,7 +80,7 @@ struct InputMetadata : SiteLimits, ExtractionFacts {
   std::optional<double> size_limit_mb;
   std::vector<LimitSource> limit_sources;
   std::vector<std::string> binding_limit_labels;
-  std::string output_format;
+  OutputFormat output_format = OutputFormat::jpg;
 
   // Set after the record was made.
   bool reached_limit = false;

@@ -12,20 +12,12 @@
 #include "core/records/crop_info.h"
 #include "core/records/input_mode.h"
 #include "core/records/input_range.h"
+#include "core/records/output_format.h"
 #include "core/records/site_constraints.h"
 
 namespace vistrel {
 
-enum class OutputFormat { jpg, png, gif, webp };
 enum class IntervalUnit { frame, time };
-
-// "jpg", "png", "gif", "webp".
-std::string_view output_format_name(OutputFormat format);
-// The format of a name in any case; nothing for another name.
-std::optional<OutputFormat> output_format_from_name(std::string_view name);
-inline bool is_animation_format(OutputFormat format) {
-  return format == OutputFormat::gif || format == OutputFormat::webp;
-}
 
 struct ProcessingSettings {
   std::optional<InputMode> input_mode;
@@ -44,8 +36,9 @@ struct ProcessingSettings {
   int similarity_threshold = 5;
   bool pause_after_animation = false;
   std::string site_preset_key = "pixiv_ugoira";
-  // As typed: a limit that is not a whole number is reported for each input.
-  ManualLimitTexts manual_limits;
+  // Parsed at Start; a limit ignored for not being a whole number is
+  // reported for each input.
+  ManualLimits manual_limits;
   int jpg_quality = 95;
   int png_compression = 3;
   std::optional<int> gif_colors;    // absent: the writer's own colour steps
@@ -58,7 +51,7 @@ struct ProcessingSettings {
   bool keep_clip_length = false;
 
   SiteSelection site_selection() const {
-    return {fps_mode, site_preset_key, manual_limits, std::string(output_format_name(output_format))};
+    return {fps_mode, site_preset_key, manual_limits.limits, std::string(output_format_name(output_format))};
   }
   // The custom frame rate of a GIF or WebP animation, if one was chosen.
   std::optional<int> animation_fps_override(OutputFormat format) const {

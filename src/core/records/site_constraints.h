@@ -1,6 +1,6 @@
 // The posting-site constraints as records: the processing method, the manual
-// limits as typed, what selects the active site, and the active site's
-// settings record. The rules that fill them live in core/sites.
+// limits as typed and as parsed once, what selects the active site, and the
+// active site's settings record. The rules that fill them live in core/sites.
 #pragma once
 
 #include <optional>
@@ -24,12 +24,27 @@ struct ManualLimitTexts {
   std::string max_height;
 };
 
+// A manual limit typed with a fraction where only whole numbers count: it is
+// ignored, and the run says so for each input.
+struct IgnoredManualLimit {
+  std::string label_key;       // the entry's label in the catalogue
+  std::string label_japanese;
+  std::string typed;           // without surrounding blanks
+};
+
+// The manual limits parsed once (parse_manual_limits in core/sites): at
+// Start for a run, at each change for the window's notice.
+struct ManualLimits {
+  SiteLimits limits;
+  std::vector<IgnoredManualLimit> ignored;
+};
+
 // What decides the site settings record: read from the live controls on the
 // UI thread, from the processing settings record during a run.
 struct SiteSelection {
   int fps_mode = FPS_MODE_NORMAL;
   std::string site_preset_key;
-  ManualLimitTexts manual;
+  SiteLimits manual;  // the manual limits, parsed
   std::string output_format; // the current output format setting
 };
 

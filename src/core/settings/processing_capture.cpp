@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/sites/site_settings.h"
 #include "core/text/numbers.h"
 #include "core/text/strings.h"
 
@@ -48,8 +49,8 @@ ProcessingSettings resolve_processing_settings(const OptionSettings& options, La
   s.similarity_threshold = std::max(0, options.similarity_threshold);
   s.pause_after_animation = options.pause_after_animation;
   s.site_preset_key = options.site_preset_key;
-  s.manual_limits = {options.manual_frame_limit, options.manual_size_limit, options.manual_max_width,
-                     options.manual_max_height};
+  s.manual_limits = parse_manual_limits(
+      {options.manual_frame_limit, options.manual_size_limit, options.manual_max_width, options.manual_max_height});
   s.jpg_quality = clamped_whole(options.jpg_quality_value, JPEG_QUALITY_RANGE, std::stoi(defaults.jpg_quality_value));
   s.png_compression =
       clamped_whole(options.png_compression_value, PNG_COMPRESSION_RANGE, std::stoi(defaults.png_compression_value));

@@ -72,51 +72,52 @@ std::string _format_limit_value(std::optional<int> value, Language language, std
   return std::to_string(*value) + std::string(suffix);
 }
 
-std::optional<double> _parse_optional_positive_number(std::string_view raw_value, bool as_int,
-                                                      std::optional<std::string_view> label,
-                                                      Reporter* run_reporter) {
+std::optional<double> _parse_optional_positive_number(std::string_view raw_value, bool as_int) {
   const std::string_view text = trim(raw_value);
   if (text.empty()) return std::nullopt;
   const auto number = parse_real_number(text);
   if (!number || *number <= 0) return std::nullopt;
-  if (as_int && std::floor(*number) != *number) {
-    if (label && run_reporter) {
-      run_reporter->log_result("警告: {label} は整数のみ有効です（入力値: {value}）。この指定は無視します。",
-                               "log.invalid_integer_setting",
-                               {{"label", strip_trailing_colons(*label)}, {"value", std::string(text)}});
-    }
-    return std::nullopt;
-  }
+  if (as_int && std::floor(*number) != *number) return std::nullopt;
   return *number;
 }
 
-SiteLimits _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
-                                                   Reporter* run_reporter) {
-  SiteLimits limits;
-  const auto frames = as_optional_int(_parse_optional_positive_number(
-      manual.frame_limit, true, translator.tr("label.manual_frame_limit", "フレーム数上限:"), run_reporter));
+ManualLimits parse_manual_limits(const ManualLimitTexts& typed) {
+  ManualLimits manual;
+  // A whole-number entry; a positive fraction is remembered as ignored.
+  auto whole = [&manual](std::string_view text, std::string_view label_key, std::string_view label_japanese) {
+    const auto value = _parse_optional_positive_number(text, true);
+    if (!value && _parse_optional_positive_number(text))
+      manual.ignored.push_back({std::string(label_key), std::string(label_japanese), std::string(trim(text))});
+    return as_optional_int(value);
+  };
+  SiteLimits& limits = manual.limits;
+  const auto frames = whole(typed.frame_limit, "label.manual_frame_limit", "フレーム数上限:");
   limits.static_frame_limit = frames;
   limits.animation_frame_limit = frames;
-  const auto size = _parse_optional_positive_number(manual.size_limit);
+  const auto size = _parse_optional_positive_number(typed.size_limit);
   limits.static_size_limit_mb = size;
   limits.animation_size_limit_mb = size;
-  limits.max_width = as_optional_int(_parse_optional_positive_number(
-      manual.max_width, true, translator.tr("label.manual_max_width", "最大幅(px):"), run_reporter));
-  limits.max_height = as_optional_int(_parse_optional_positive_number(
-      manual.max_height, true, translator.tr("label.manual_max_height", "最大高さ(px):"), run_reporter));
-  return limits;
+  limits.max_width = whole(typed.max_width, "label.manual_max_width", "最大幅(px):");
+  limits.max_height = whole(typed.max_height, "label.manual_max_height", "最大高さ(px):");
+  return manual;
+}
+
+void report_ignored_manual_limits(const ManualLimits& manual, Reporter& run_reporter) {
+  for (const IgnoredManualLimit& limit : manual.ignored) {
+    const std::string label = run_reporter.translator().tr(limit.label_key, limit.label_japanese);
+    run_reporter.log_result("警告: {label} は整数のみ有効です（入力値: {value}）。この指定は無視します。",
+                            "log.invalid_integer_setting",
+                            {{"label", strip_trailing_colons(label)}, {"value", limit.typed}});
+  }
 }
 
 std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selection, const Translator& translator,
-                                                      Reporter* run_reporter,
                                                       std::optional<std::string_view> output_format) {
   if (!is_site_optimize_mode(selection.fps_mode)) return std::nullopt;
   const std::string key = _get_site_preset_key(selection.site_preset_key);
   SitePreset preset = _get_site_preset_definition(key);
   const bool manual = key == MANUAL_SITE_PRESET_KEY;
-  if (manual) {
-    preset.limits = _get_manual_site_constraints(selection.manual, translator, run_reporter);
-  }
+  if (manual) preset.limits = selection.manual;
 
   SiteSettings record;
   record.site_preset_key = key;

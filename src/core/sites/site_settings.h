@@ -32,17 +32,17 @@ std::string _format_limit_value(std::optional<int> value, Language language, std
                                 std::string_view none_ja = "指定なし", std::string_view none_en = "Not set");
 
 // A positive number typed by the user, or nothing. With `as_int`, a value with
-// a fractional part gives nothing; when `label` is given and `run_reporter`
-// (present only on the processing thread during a run) too, that is logged.
-std::optional<double> _parse_optional_positive_number(std::string_view raw_value, bool as_int = false,
-                                                      std::optional<std::string_view> label = std::nullopt,
-                                                      Reporter* run_reporter = nullptr);
+// a fractional part gives nothing.
+std::optional<double> _parse_optional_positive_number(std::string_view raw_value, bool as_int = false);
 
-SiteLimits _get_manual_site_constraints(const ManualLimitTexts& manual, const Translator& translator,
-                                                   Reporter* run_reporter = nullptr);
+// The four manual entries parsed: the frame limit serves stills and
+// animations, and so does the size limit; no per-file limit.
+ManualLimits parse_manual_limits(const ManualLimitTexts& typed);
+// One warning per ignored limit, in the entries' order. Only a run reports
+// them, once for each input; the window's notice stays silent.
+void report_ignored_manual_limits(const ManualLimits& manual, Reporter& run_reporter);
 
 std::optional<SiteSettings> _get_active_site_settings(const SiteSelection& selection, const Translator& translator,
-                                                      Reporter* run_reporter = nullptr,
                                                       std::optional<std::string_view> output_format = std::nullopt);
 
 // "Settings: {site} / {note}" for the record; empty text without one.

@@ -5,8 +5,7 @@
 #include <exception>
 #include <filesystem>
 
-#include <opencv2/imgproc.hpp>
-
+#include "core/imaging/alpha.h"
 #include "core/imaging/animated_image_reader.h"
 #include "core/imaging/decoder_log.h"
 #include "core/imaging/image_file.h"
@@ -23,16 +22,6 @@ constexpr double TOLERANCE = InputRange::POSITION_TOLERANCE;
 // A video's reported length may run past its last frame that decodes: the
 // last frame is looked for this many frames back at most.
 constexpr int END_STEPS_BACK = 30;
-
-cv::Mat to_bgra(const cv::Mat& image) {
-  cv::Mat bgra;
-  switch (image.channels()) {
-    case 1: cv::cvtColor(image, bgra, cv::COLOR_GRAY2BGRA); break;
-    case 3: cv::cvtColor(image, bgra, cv::COLOR_BGR2BGRA); break;
-    default: bgra = image.clone(); break;
-  }
-  return bgra;
-}
 
 // Index of the frame among `positions` that `position` shows: the first at or
 // after it, or the last one.

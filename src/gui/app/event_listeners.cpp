@@ -13,11 +13,10 @@ void VideoFrameExtractor::add_event_listeners() {
   RunController& run = *run_;
 
   v.remove_duplicates_var.observe([&options] { options.toggle_threshold_entry(); });
-  // Observers run last registered first: the format controls, then the quick
-  // buttons, then the interval hint.
-  v.fps_mode.observe([&options] { options.update_interval_info(); });
-  v.fps_mode.observe([&options] { options.update_quick_buttons_state(); });
+  // The format controls first, then the quick buttons, then the interval hint.
   v.fps_mode.observe([&options] { options.update_output_format_controls(); });
+  v.fps_mode.observe([&options] { options.update_quick_buttons_state(); });
+  v.fps_mode.observe([&options] { options.update_interval_info(); });
   v.site_preset_key.observe([&options] { options.on_site_preset_change(); });
   v.interval_unit.observe([&options] { options.on_interval_unit_change(); });
   v.frame_interval_value.observe([&options] { options.update_interval_info(); });

@@ -8,7 +8,9 @@ SiteSelection SiteControls::live_site_selection() const {
   const OptionValues& v = values_;
   return {v.fps_mode.get(),
           v.site_preset_key.get(),
-          {v.manual_frame_limit.get(), v.manual_size_limit.get(), v.manual_max_width.get(), v.manual_max_height.get()},
+          parse_manual_limits({v.manual_frame_limit.get(), v.manual_size_limit.get(), v.manual_max_width.get(),
+                               v.manual_max_height.get()})
+              .limits,
           v.output_format.get()};
 }
 

@@ -1,6 +1,7 @@
 // An option value that widgets and handlers share. Writing it notifies its
-// observers, the last registered first; a handler that writes the value it is
-// handling does not notify that value's observers again.
+// observers in the order they were registered, as Qt calls the slots of a
+// signal; a handler that writes the value it is handling does not notify that
+// value's observers again.
 //
 // Widgets that show the value are bound as views: they follow every write,
 // also one made while the observers run, and before the observers see it.
@@ -37,7 +38,7 @@ class Observable {
     } reset{notifying_};
     // Copy: an observer may register another while we walk the list.
     const auto observers = observers_;
-    for (auto it = observers.rbegin(); it != observers.rend(); ++it) (*it)();
+    for (const auto& observer : observers) observer();
     return true;
   }
 

@@ -140,13 +140,13 @@ TEST(AnimationDriverErrors, AnErrorInsideTheWriterIsStoredAndReported) {
 
   AnimationSettings settings;
   settings.limits.site_optimize_mode = true;
-  settings.limits.animation_size_limit_mb = 15;
+  settings.limits.size_limit_mb = 15;
   settings.limits.explicit_frame_limit = 350;
   settings.frame_rate.extracted = 3;
 
   const AnimationResult result = generate_animation({.frame_paths = paths,
                                                      .output_path = dir / "animation.gif",
-                                                     .format = "gif",
+                                                     .format = OutputFormat::gif,
                                                      .settings = settings,
                                                      .reporter = reporter,
                                                      .pool = pool,

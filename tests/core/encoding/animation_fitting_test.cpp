@@ -213,7 +213,7 @@ TEST_F(AnimationFitting, AStopBetweenStepsOrAttemptsDeletesTheFileAndMarksTheAbo
 
 TEST_F(AnimationFitting, WithoutALimitTheFirstVerifiedFileEndsTheSearchSilently) {
   settings.limits.site_optimize_mode = false;
-  settings.limits.animation_size_limit_mb.reset();
+  settings.limits.size_limit_mb.reset();
   ScriptedEncoder encoder({quantize_error(), file(5000)}, {256});
   fit(encoder);
   ASSERT_EQ(encoder.calls.size(), 2u);  // scales 1.0, then 0.97

@@ -73,7 +73,7 @@ struct AnimationFixture : ::testing::Test {
 
   void site_mode(double limit_mb, std::optional<int> frame_limit = 350) {
     settings.limits.site_optimize_mode = true;
-    settings.limits.animation_size_limit_mb = limit_mb;
+    settings.limits.size_limit_mb = limit_mb;
     settings.limits.explicit_frame_limit = frame_limit;
     settings.limits.site_label = "Test site";
   }
@@ -82,7 +82,7 @@ struct AnimationFixture : ::testing::Test {
   AnimationJob job(const std::string& format, const std::string& base_name = "animation") {
     return {.frame_paths = paths,
             .output_path = folder / (base_name + "." + format),
-            .format = format,
+            .format = *output_format_from_name(format),
             .settings = settings,
             .reporter = reporter,
             .pool = pool,

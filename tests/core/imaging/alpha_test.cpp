@@ -81,5 +81,27 @@ TEST(Alpha, LibraryImageToFrame) {
   EXPECT_THROW(frame_for_output(cv::Mat(1, 1, CV_16UC3), true), std::invalid_argument);
 }
 
+TEST(Alpha, DecodedImageToBgra) {
+  struct Case {
+    cv::Mat image;
+    cv::Vec4b pixel;
+  };
+  const std::vector<Case> cases{
+      {cv::Mat(2, 3, CV_8UC1, cv::Scalar(9)), {9, 9, 9, 255}},
+      {cv::Mat(2, 3, CV_8UC3, cv::Scalar(1, 2, 3)), {1, 2, 3, 255}},
+      {cv::Mat(2, 3, CV_8UC4, cv::Scalar(1, 2, 3, 40)), {1, 2, 3, 40}},
+  };
+  for (const Case& c : cases) {
+    const cv::Mat bgra = to_bgra(c.image);
+    ASSERT_EQ(bgra.type(), CV_8UC4) << c.image.channels();
+    EXPECT_EQ(bgra.size(), c.image.size());
+    EXPECT_EQ(bgra.at<cv::Vec4b>(1, 2), c.pixel) << c.image.channels();
+  }
+  // BGRA comes back as it is, without a copy.
+  EXPECT_EQ(to_bgra(cases[2].image).data, cases[2].image.data);
+  for (const cv::Mat& refused : {cv::Mat(), cv::Mat(1, 1, CV_8UC2), cv::Mat(1, 1, CV_16UC4), cv::Mat(1, 1, CV_32FC3)})
+    EXPECT_THROW(to_bgra(refused), std::invalid_argument) << refused.type();
+}
+
 }  // namespace
 }  // namespace vistrel

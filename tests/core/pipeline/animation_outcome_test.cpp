@@ -38,7 +38,7 @@ struct RecordAnimation : testing::PipelineFixture {
 TEST_F(RecordAnimation, AStillRecordComesBackUnchanged) {
   write_frames(3);
   record.is_animation_output = false;
-  record.output_format = "png";
+  record.output_format = OutputFormat::png;
   generate_record_animation(context, record, "animation");
   EXPECT_FALSE(record.animation_path);
   EXPECT_FALSE(record.animation_fps_override);
@@ -51,7 +51,7 @@ TEST_F(RecordAnimation, AStillRecordComesBackUnchanged) {
 // value the writer kept lands in its own field of the record.
 TEST_F(RecordAnimation, TheRecordHoldsWhatTheJobGaveBack) {
   struct Case {
-    const char* record_format;  // empty: the settings' format
+    OutputFormat record_format;  // the record's, not the settings'
     const char* settings_format;
     const char* extension;
     int fps;
@@ -62,8 +62,8 @@ TEST_F(RecordAnimation, TheRecordHoldsWhatTheJobGaveBack) {
     double scale;
   };
   const Case cases[] = {
-      {"GIF", "jpg", "gif", 20, 50, 32, std::nullopt, 32, 0.5},
-      {"", "webp", "webp", 12, 83, std::nullopt, 95, std::nullopt, 1.0},
+      {OutputFormat::gif, "jpg", "gif", 20, 50, 32, std::nullopt, 32, 0.5},
+      {OutputFormat::webp, "gif", "webp", 12, 83, std::nullopt, 95, std::nullopt, 1.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.extension);
@@ -111,7 +111,7 @@ TEST_F(RecordAnimation, TheRecordHoldsWhatTheJobGaveBack) {
 
 TEST_F(RecordAnimation, AStopIsRecordedAsAnAbortWithoutAPath) {
   write_frames(3);
-  record.output_format = "gif";
+  record.output_format = OutputFormat::gif;
   stop = true;
   generate_record_animation(context, record, "animation");
   EXPECT_TRUE(record.animation_aborted);

@@ -50,18 +50,43 @@ TEST(FrameLimit, ASiteLimitOf5000BindsWithTheSoftLimit) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_limits.frame_limit = "5000";
+  settings.manual_limits = parse_manual_limits({.frame_limit = "5000"});
   const auto decision = _determine_frame_limit(true, settings, EN, nullptr);
   EXPECT_EQ(decision.binding_labels, (std::vector<std::string>{"Site limit", "Soft limit"}));
   EXPECT_EQ(binding_label_text(decision.binding_labels, EN), "Site limit / Soft limit");
   EXPECT_EQ(binding_label_text({}, EN), "Frame limit");
 }
 
+// Manual limits are parsed once at Start; each input's decision repeats the
+// warning about an ignored one, and only the manual preset's do.
+TEST(FrameLimit, EachInputReportsTheIgnoredManualLimits) {
+  ProcessingSettings settings;
+  settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
+  settings.site_preset_key = "manual";
+  settings.manual_limits = parse_manual_limits({.frame_limit = "12.5", .max_width = "300"});
+  testing::RecordingReporter run(Language::en);
+  for (int input = 0; input < 2; ++input) {
+    const auto decision = _determine_frame_limit(true, settings, EN, &run);
+    EXPECT_EQ(decision.site_settings->max_width, 300);
+    EXPECT_FALSE(decision.site_settings->animation_frame_limit);
+  }
+  const std::string warning = "Warning: Max Frames accepts integers only (12.5); ignoring this setting.";
+  EXPECT_EQ(run.log_lines(), (std::vector<std::string>{warning, warning}));
+
+  testing::RecordingReporter other(Language::en);
+  settings.site_preset_key = "x_twitter";
+  _determine_frame_limit(true, settings, EN, &other);
+  settings.site_preset_key = "manual";
+  settings.fps_mode = FPS_MODE_NORMAL;
+  _determine_frame_limit(true, settings, EN, &other);
+  EXPECT_TRUE(other.log_lines().empty());
+}
+
 TEST(FrameLimit, MetadataCarriesTheSiteFields) {
   ProcessingSettings settings;
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_limits.size_limit = "2.5";
+  settings.manual_limits = parse_manual_limits({.size_limit = "2.5"});
   settings.output_format = OutputFormat::png;
   const auto decision = _determine_frame_limit(false, settings, EN, nullptr);
   ExtractionFacts inputs;
@@ -75,7 +100,7 @@ TEST(FrameLimit, MetadataCarriesTheSiteFields) {
   EXPECT_FALSE(record.explicit_frame_limit);
   EXPECT_EQ(record.size_limit_mb, 2.5);
   EXPECT_EQ(record.static_size_limit_mb, 2.5);
-  EXPECT_EQ(record.output_format, "png");
+  EXPECT_EQ(record.output_format, OutputFormat::png);
   EXPECT_FALSE(record.source_fps);
   EXPECT_FALSE(record.duration);
 

@@ -2,6 +2,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "core/sites/site_settings.h"
 #include "pipeline_fixture.h"
 
 namespace vistrel {
@@ -69,7 +70,7 @@ TEST_F(ImageSequence, BaseNames) {
 TEST_F(ImageSequence, FrameLimitTakesTheFirstImages) {
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_limits.frame_limit = "3";
+  settings.manual_limits = parse_manual_limits({.frame_limit = "3"});
   settings.output_format = OutputFormat::webp;
   run(images("seq", 1, 5));
   EXPECT_EQ(prepared, (std::vector<int>{1, 2, 3}));

@@ -18,6 +18,7 @@
 #include "core/pipeline/output_directory.h"
 #include "core/pipeline/process_input.h"
 #include "core/platform/paths.h"
+#include "core/sites/site_settings.h"
 #include "pipeline_fixture.h"
 #include "support/animation_files.h"
 #include "support/env_guard.h"
@@ -539,7 +540,7 @@ TEST_F(ProcessingRun, AFullTemporaryFolderIsNamedInsteadOfTheOutputFolder) {
                               .string()};
   settings.fps_mode = FPS_MODE_SITE_OPTIMIZE;
   settings.site_preset_key = "manual";
-  settings.manual_limits.max_width = "100";
+  settings.manual_limits = parse_manual_limits({.max_width = "100"});
   auto context = make_context();
   const RunSummary summary = process_all_videos(context);
 

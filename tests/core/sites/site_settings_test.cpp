@@ -10,8 +10,8 @@ namespace {
 const Translator EN(Language::en);
 const Translator JA(Language::ja);
 
-SiteSelection site(std::string key, std::string format = "jpg", ManualLimitTexts manual = {}) {
-  return {FPS_MODE_SITE_OPTIMIZE, std::move(key), std::move(manual), std::move(format)};
+SiteSelection site(std::string key, std::string format = "jpg", const ManualLimitTexts& manual = {}) {
+  return {FPS_MODE_SITE_OPTIMIZE, std::move(key), parse_manual_limits(manual).limits, std::move(format)};
 }
 
 TEST(SiteSettings, OnlyInSiteOptimizeMode) {
@@ -64,14 +64,16 @@ TEST(SiteSettings, ManualLimitsFromTheEntries) {
             "Manual: frames Not set, size 10MB, width Not set, height Not set");
 }
 
-TEST(SiteSettings, FractionalIntegersAreLoggedOnlyDuringARun) {
+TEST(SiteSettings, FractionalIntegersAreIgnoredAndReportedByTheRun) {
   testing::RecordingReporter run(Language::en);
-  const ManualLimitTexts typed{"12.5", "-3", "abc", "640.5"};
-  auto limits = _get_manual_site_constraints(typed, EN);  // UI thread: silent
-  EXPECT_FALSE(limits.static_frame_limit);
-  EXPECT_FALSE(limits.static_size_limit_mb);
-  limits = _get_manual_site_constraints(typed, EN, &run);
-  EXPECT_FALSE(limits.max_height);
+  const ManualLimitTexts typed{"12.5", "-3", "abc", " 640.5 "};
+  const ManualLimits manual = parse_manual_limits(typed);  // parsing alone logs nothing
+  EXPECT_FALSE(manual.limits.static_frame_limit);
+  EXPECT_FALSE(manual.limits.static_size_limit_mb);
+  EXPECT_FALSE(manual.limits.max_width);  // no number: ignored without a word
+  EXPECT_FALSE(manual.limits.max_height);
+  ASSERT_EQ(manual.ignored.size(), 2u);
+  report_ignored_manual_limits(manual, run);
   EXPECT_EQ(run.log_lines(),
             (std::vector<std::string>{
                 "Warning: Max Frames accepts integers only (12.5); ignoring this setting.",

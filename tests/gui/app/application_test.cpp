@@ -265,7 +265,7 @@ class ApplicationTest : public QObject {
     QCOMPARE(answer, std::string("ok"));
   }
 
-  void observersRunLastRegisteredFirstAndDoNotRecurse() {
+  void observersRunInRegistrationOrderAndDoNotRecurse() {
     Observable<int> value(0);
     std::vector<std::string> calls;
     value.observe([&] { calls.push_back("first"); });
@@ -274,7 +274,7 @@ class ApplicationTest : public QObject {
       value.set(value.get() + 100);  // a handler writing its own value
     });
     value.set(1);
-    QCOMPARE(calls, (std::vector<std::string>{"second", "first"}));
+    QCOMPARE(calls, (std::vector<std::string>{"first", "second"}));
     QCOMPARE(value.get(), 101);
   }
 };

@@ -1,4 +1,4 @@
-#include "core/records/processing_settings.h"
+#include "core/records/output_format.h"
 
 #include <array>
 #include <cctype>
