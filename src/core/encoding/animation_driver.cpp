@@ -166,7 +166,7 @@ AnimationResult generate_animation(const AnimationJob& job) {
   if (const auto length = frame_rate.kept_length_seconds()) {
     reporter.log_message("log.animation_start_keep_length",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / 元の長さ {seconds:.2f}秒を保持",
-                         {{"format", upper_case(job.format)}, {"count", frame_count}, {"seconds", *length}});
+                         {{"format", format_label(job.format)}, {"count", frame_count}, {"seconds", *length}});
   } else if (frame_rate.fps_override) {
     reporter.log_message("log.animation_start_with_override",
                          "アニメーション生成開始: {format} / フレーム {count}枚 / フレームレート {fps:.2f}fps（手動指定）",
