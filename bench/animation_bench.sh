@@ -183,13 +183,15 @@ reference_for() {  # video frames count width height folder
 # gifski's default quality, then at 80, 70, ... until no larger than ours;
 # linear in size between the two encodes around ours. Prints
 # "default_bytes default_ssim at_our_size_ssim note".
-gifski_at_size() {  # reference_folder fps our_bytes
-  local reference=$1 fps=$2 ours=$3 quality bytes ssim
+gifski_at_size() {  # reference_folder fps our_bytes width height
+  local reference=$1 fps=$2 ours=$3 width=$4 height=$5 quality bytes ssim
   local -a sizes=() ssims=()
   for quality in default 80 70 60 50 40 30 20 10; do
     local args=()
     [[ $quality == default ]] || args=(--quality "$quality")
-    "$GIFSKI" --quiet --no-sort --fps "$fps" "${args[@]}" -o "$WORK/ladder.gif" "$reference"/*.png
+    # gifski halves a large picture unless told its size.
+    "$GIFSKI" --quiet --no-sort --fps "$fps" -W "$width" -H "$height" "${args[@]}" -o "$WORK/ladder.gif" \
+        "$reference"/*.png
     bytes=$(stat -c %s "$WORK/ladder.gif")
     ssim=$(quality_of "$WORK/ladder.gif" "$reference" | awk '{print $2}')
     sizes+=("$bytes")
@@ -204,7 +206,7 @@ gifski_at_size() {  # reference_folder fps our_bytes
   else
     awk -v d="${sizes[0]}" -v ds="${ssims[0]}" -v hi="${sizes[n - 2]}" -v shi="${ssims[n - 2]}" \
         -v lo="${sizes[n - 1]}" -v slo="${ssims[n - 1]}" -v o="$ours" \
-        'BEGIN {printf "%d %s %.4f (between %.2f MB at %.4f and %.2f MB at %.4f)", d, ds,
+        'BEGIN {printf "%d %s %.4f (between %.2f MB at %.4f and %.2f MB at %.4f)\n", d, ds,
                 slo + (shi - slo) * (o - lo) / (hi - lo), hi / 1048576, shi, lo / 1048576, slo}'
   fi
 }
@@ -235,7 +237,7 @@ gif_for_x() {  # label video frame_count
         "$(ratio "$c_ski" "$t_ski")" "1.00" "1.00" "$((m_ski / 1024))" "1" "" "" \
         "$(mb "$(stat -c %s "$WORK/results/$label-$build-gifski.gif")") MB"
     local d_bytes d_ssim at_ours note
-    read -r d_bytes d_ssim at_ours note < <(gifski_at_size "$WORK/reference" "$fps" "$bytes")
+    read -r d_bytes d_ssim at_ours note < <(gifski_at_size "$WORK/reference" "$fps" "$bytes" "$width" "$height")
     printf '%-22s gifski default quality on the same frames and width: %s MB, SSIM %s;' "" "$(mb "$d_bytes")" "$d_ssim"
     printf ' at our size: SSIM %s %s; ours - that: %s\n' "$at_ours" "$note" \
         "$(awk -v a="$ours" -v b="$at_ours" 'BEGIN {printf "%+.4f", a - b}')"

@@ -93,7 +93,7 @@ TEST(CliCheckUpdate, RepliesThatAreNotUtf8FailTheCheckInBothModes) {
   };
   // The decoder's message quotes the first byte it could not take.
   const Case cases[] = {
-      {"a Latin-1 page", "\xC9chec de connexion"},
+      {"a Latin-1 page", "\xC9" "chec de connexion"},
       {"UTF-16 with a byte-order mark", "\xFF\xFE{\0\"\0l\0\"\0:\0 \0\"\0\x31\0\"\0}\0"s},
   };
   auto valid_utf8 = [](const std::string& text) {

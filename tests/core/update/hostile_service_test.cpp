@@ -361,7 +361,9 @@ TEST_F(HostileService, SignedBuildTakesOnlyUpdatesTheMakerSigned) {
     fs::remove_all(os->cache_app_dir());
     const std::size_t fetched = service.count("/files/update.zip");
     EXPECT_EQ(run_bounded(std::move(p)), c.message);
-    if (!c.message.empty()) EXPECT_EQ(service.count("/files/update.zip"), fetched);  // refused before the download
+    if (!c.message.empty()) {
+      EXPECT_EQ(service.count("/files/update.zip"), fetched);  // refused before the download
+    }
   }
   // A signed reply whose archive was swapped is caught by the signed checksum.
   set_archive(testing::make_zip(dir / "swapped.zip", {{"Vistrel.exe", "another program"}}));
