@@ -148,8 +148,11 @@ std::vector<GifFrameLayout> GifLayoutBuilder::finish() {
 }
 
 cv::Mat change_thumbnail(const cv::Mat& frame) {
+  // Every fourth pixel of every fourth row as it is: an average over the
+  // pixels around it would smooth noise and grain away and report such
+  // frames as still, where every pixel is drawn again.
   cv::Mat thumbnail;
-  cv::resize(frame, thumbnail, cv::Size((frame.cols + 7) / 8, (frame.rows + 7) / 8), 0, 0, cv::INTER_AREA);
+  cv::resize(frame, thumbnail, cv::Size((frame.cols + 3) / 4, (frame.rows + 3) / 4), 0, 0, cv::INTER_NEAREST);
   return thumbnail;
 }
 

@@ -116,7 +116,7 @@ class GifLayoutBuilder {
 
 // How much of a frame changed visibly since the frame before it, roughly,
 // from small copies of both: `change_thumbnail` makes the copy (one pixel
-// for 8 x 8), `changed_share` gives the share of its pixels (0..1) that
+// for 4 x 4, sampled), `changed_share` gives the share of its pixels (0..1) that
 // moved by more than the tolerance. Copies of frames of different sizes
 // count as wholly changed.
 cv::Mat change_thumbnail(const cv::Mat& frame);
