@@ -36,6 +36,7 @@
 #
 #   bash bench/animation_bench.sh [RUNS]
 #   OLD_CLI=/path/to/previous/vistrel-cli CASES="a x p" bash bench/animation_bench.sh
+#   GIF_FLAGS="--gif-changes-only no" CASES="x" bash bench/animation_bench.sh
 #
 # Needs the bench tools (bash scripts/install-deps.sh --bench) and gifski,
 # which ships as a binary inside its npm package:
@@ -49,6 +50,8 @@ GIFSKI=${GIFSKI:-bench/out/gifski/package/bin/debian/gifski}
 SKIP_MEMORY=${SKIP_MEMORY:-}
 CASES=${CASES:-a x p s r b w c}
 OLD_CLI=${OLD_CLI:-}
+# Extra options for our GIF fits (e.g. "--gif-changes-only no"), given to both builds.
+GIF_FLAGS=${GIF_FLAGS:-}
 mkdir -p "$WORK/media"
 # shellcheck source=bench/pan_video.sh
 source bench/pan_video.sh
@@ -140,7 +143,9 @@ assert got == want, f'the select expression would not keep the writer\'s frames 
 # peak RSS KB, CPU s), steps, bounded, measured, bytes, count, width, height, fps, colors.
 run_fit() {  # cli label video
   local cli=$1 label=$2 video=$3
-  read -r t m c < <(measure "$cli" --json --no-progress --lang en -f gif -m site --site x_twitter -o "$WORK/run" "$video")
+  # shellcheck disable=SC2086
+  read -r t m c < <(measure "$cli" --json --no-progress --lang en -f gif -m site --site x_twitter $GIF_FLAGS \
+      -o "$WORK/run" "$video")
   steps=$(grep -c '^GIF compression: ' "$WORK/stderr.txt" || true)
   cp "$(json "d['inputs'][0]['animation']['path']")" "$WORK/results/$label.gif"
   cp "$WORK/stdout.txt" "$WORK/results/$label.json"
