@@ -6,6 +6,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include "core/imaging/alpha.h"
+#include "core/imaging/colour_count.h"
 
 namespace vistrel {
 namespace {
@@ -33,26 +34,6 @@ PixelMask mask_of(const cv::Mat& drawn) {
       if (row[x]) mask.set(x, y);
   }
   return mask;
-}
-
-// Whether the visible pixels of `bgr` hold more colours than a palette.
-bool more_colours_than_a_palette(const cv::Mat& bgr, const cv::Mat& transparent) {
-  std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
-  int distinct = 0;
-  for (int y = 0; y < bgr.rows; ++y) {
-    const cv::Vec3b* row = bgr.ptr<cv::Vec3b>(y);
-    const std::uint8_t* hidden = transparent.empty() ? nullptr : transparent.ptr<std::uint8_t>(y);
-    for (int x = 0; x < bgr.cols; ++x) {
-      if (hidden && hidden[x]) continue;
-      const std::uint32_t colour = row[x][0] | (row[x][1] << 8) | (row[x][2] << 16);
-      std::uint64_t& word = seen[colour >> 6];
-      const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-      if (word & bit) continue;
-      word |= bit;
-      if (++distinct > 256) return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace
@@ -114,7 +95,7 @@ void GifLayoutBuilder::add(const cv::Mat& bgra) {
   }
   if (first)
     refresh_bands_ = canvas_.area() / GIF_REFRESH_BANDS >= GIF_REFRESH_MIN_BAND_PIXELS &&
-                             more_colours_than_a_palette(target.colours, target.transparent)
+                             has_more_colours_than(target.colours, 256, target.transparent)
                          ? GIF_REFRESH_BANDS
                          : 0;
   const int band = static_cast<int>(layouts_.size()) - 1;

@@ -12,6 +12,7 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include "core/imaging/colour_count.h"
 #include "core/imaging/free_with.h"
 #include "core/imaging/palette_remap.h"
 
@@ -72,30 +73,6 @@ constexpr SampledStyle STANDALONE_FRAME_STYLE{7, 0.5f, 1.0f, 0};
 // with, which left the mover's path visible (test pattern: SSIM 0.863
 // against 0.837; the screen recording unchanged).
 constexpr SampledStyle CHANGES_STYLE{5, 0.0f, 0.0f, 200};
-
-bool has_many_colours(const cv::Mat& rgba) {
-  thread_local std::vector<std::uint64_t> seen(std::size_t{1} << 18);  // one bit per 24-bit colour
-  std::vector<std::uint32_t> set_words;
-  std::size_t distinct = 0;
-  bool many = false;
-  for (int y = 0; y < rgba.rows && !many; ++y) {
-    const std::uint8_t* p = rgba.ptr<std::uint8_t>(y);
-    for (int x = 0; x < rgba.cols; ++x, p += 4) {
-      const std::uint32_t colour = std::uint32_t{p[0]} << 16 | std::uint32_t{p[1]} << 8 | p[2];
-      std::uint64_t& word = seen[colour >> 6];
-      const std::uint64_t bit = std::uint64_t{1} << (colour & 63);
-      if (word & bit) continue;
-      if (word == 0) set_words.push_back(colour >> 6);
-      word |= bit;
-      if (++distinct >= SAMPLED_PALETTE_MIN_COLOURS) {
-        many = true;
-        break;
-      }
-    }
-  }
-  for (std::uint32_t w : set_words) seen[w] = 0;
-  return many;
-}
 
 using LiqImage = std::unique_ptr<liq_image, FreeWith<liq_image_destroy>>;
 using LiqResult = std::unique_ptr<liq_result, FreeWith<liq_result_destroy>>;
@@ -194,7 +171,7 @@ PaletteFrame quantize_rgba(const cv::Mat& rgba, int max_colors, const SampledSty
   PaletteFrame frame;
   frame.size = rgba.size();
   LiqColours colours;
-  if (has_many_colours(rgba)) {
+  if (has_more_colours_than(rgba, SAMPLED_PALETTE_MIN_COLOURS - 1)) {
     // The palette from a sample, and our own remapping: the quantiser's
     // remapping of a picture it did not measure itself costs as much as
     // making the palette, and ours gives the same or a better likeness.
